@@ -1,0 +1,12 @@
+# Header-only system libraries (Debian packages; scripts/install-deps installs them).
+find_path(TALL_GLM_INCLUDE glm/glm.hpp REQUIRED)
+find_path(TALL_JSON_INCLUDE nlohmann/json.hpp REQUIRED)
+find_path(TALL_STB_INCLUDE stb_image_write.h PATH_SUFFIXES stb REQUIRED)
+find_path(TALL_TWEENY_INCLUDE tweeny/easing.h REQUIRED)
+
+add_library(tall_thirdparty INTERFACE)
+add_library(tall::thirdparty ALIAS tall_thirdparty)
+target_include_directories(tall_thirdparty SYSTEM INTERFACE
+  ${TALL_GLM_INCLUDE} ${TALL_JSON_INCLUDE} ${TALL_STB_INCLUDE} ${TALL_TWEENY_INCLUDE})
+target_compile_definitions(tall_thirdparty INTERFACE
+  GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL GLM_FORCE_SILENT_WARNINGS)

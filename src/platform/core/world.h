@@ -1,0 +1,108 @@
+// The live scene: owns every scene object, runs the component lifecycle and the frame phases
+// that touch components (first frames, ticks, late ticks, end-of-frame destroys).
+#pragma once
+
+#include "platform/core/component.h"
+#include "platform/core/layers.h"
+#include "platform/core/scene_object.h"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tall {
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // A new object with no hooks run yet: add its components and children, then bringToLife().
+  SceneObject& createObject(std::string name, Transform* parent = nullptr);
+  // A new object, alive at once (its hooks run as components are added).
+  SceneObject& spawnObject(std::string name, Transform* parent = nullptr);
+  // Makes a built subtree alive: runs created for every component of its active objects,
+  // then became-active for the enabled ones. First frames follow before their next tick.
+  void bringToLife(SceneObject& root);
+
+  // Destroy requests take effect at the end of the frame (flushDestroyed).
+  void destroy(SceneObject& object);
+  void destroy(Component& component);
+  // Destroys every object now, with their hooks (a scene being replaced).
+  void clear();
+
+  const std::vector<Transform*>& roots() const { return roots_; }
+  size_t objectCount() const { return objects_.size(); }
+  size_t activeComponentCount() const { return active_.size() - activeHoles_; }
+
+  // Scene lookups over the objects that are active in the hierarchy, in hierarchy order.
+  // A component counts whether or not it is enabled (a controller looks its peers up while
+  // the scene is still being created, before any component has become active).
+  template <class T>
+  T* findFirstActive() const;
+  template <class T>
+  std::vector<T*> findAllActive() const;
+  // First active object with this tag.
+  SceneObject* findWithTag(std::string_view tag) const;
+  // An object by its path of names from a root, "Giraffe/Neck/Head".
+  SceneObject* find(std::string_view path) const;
+
+  LayerTable& layers() { return layers_; }
+  const LayerTable& layers() const { return layers_; }
+
+  // Frame phases, called by the frame loop in this order.
+  void runFirstFrames();
+  void tick();
+  void lateTick();
+  void flushDestroyed();
+
+ private:
+  friend class SceneObject;
+  friend class Transform;
+  friend class Component;
+
+  void refreshActive(SceneObject& object);
+  void activateSubtree(SceneObject& root);
+  void deactivateSubtree(SceneObject& root);
+  void createAndEnable(const std::vector<SceneObject*>& objects);
+  void enableComponent(Component& c);
+  void disableComponent(Component& c);
+  void onComponentAdded(Component& c);
+  void onComponentEnabledChanged(Component& c);
+  void destroyNow(SceneObject& object);
+  void destroyComponentNow(Component& c);
+  void freeObjectTree(SceneObject& object);
+  void compactActive();
+  void addRoot(Transform& t, int index = -1);
+  void removeRoot(Transform& t);
+
+  std::vector<std::unique_ptr<SceneObject>> objects_;
+  std::vector<Transform*> roots_;
+  std::vector<Component*> active_;  // in the order the components became active
+  size_t activeHoles_ = 0;
+  std::vector<Component*> pendingFirstFrame_;
+  std::vector<Handle<SceneObject>> destroyQueue_;
+  std::vector<Handle<Component>> componentDestroyQueue_;
+  LayerTable layers_;
+};
+
+template <class T>
+T* World::findFirstActive() const {
+  for (Transform* root : roots_) {
+    if (T* t = root->object().getComponentInChildren<T>(false)) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> World::findAllActive() const {
+  std::vector<T*> out;
+  for (Transform* root : roots_) {
+    for (T* t : root->object().getComponentsInChildren<T>(false)) out.push_back(t);
+  }
+  return out;
+}
+
+}  // namespace tall

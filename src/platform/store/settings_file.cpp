@@ -1,0 +1,256 @@
+#include "platform/store/settings_file.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tall {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr int kFormatVersion = 1;
+constexpr int kMaxSetAsideNumber = 100000;
+
+std::string errnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+std::string jsonQuoted(std::string_view s) {
+  // dump escapes quotes and control characters; replace keeps a bad byte from throwing.
+  return json(std::string(s)).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string describe(const json& j) {
+  switch (j.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return j.get<bool>() ? "true" : "false";
+    case json::value_t::string: return "the string " + jsonQuoted(j.get<std::string>());
+    case json::value_t::object: return "an object";
+    case json::value_t::array: return "an array";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float: return "the number " + j.dump();
+    default: return "a value of another kind";
+  }
+}
+
+// nlohmann reports the byte it stopped at (1-based); people look for lines and columns.
+std::string syntaxErrorText(std::string_view text, const json::parse_error& e) {
+  size_t stop = e.byte == 0 ? 0 : std::min<size_t>(e.byte - 1, text.size());
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < stop; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  std::string what = e.what();
+  // Keep the library's explanation, drop its own "[json.exception...] parse error at ...:" lead.
+  size_t at = what.find("column ");
+  size_t colon = at == std::string::npos ? std::string::npos : what.find(": ", at);
+  std::string detail = colon == std::string::npos ? what : what.substr(colon + 2);
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + detail;
+}
+
+bool fail(std::string& error, std::string message) {
+  error = std::move(message);
+  return false;
+}
+
+template <typename Map>
+bool takenElsewhere(std::string_view key, const Map& map) {
+  return map.find(key) != map.end();
+}
+
+bool parseValues(const json& doc, SettingsValues& out, std::string& error) {
+  if (!doc.is_object()) return fail(error, "expected a JSON object at the top, found " + describe(doc));
+  for (const auto& [name, value] : doc.items()) {
+    if (name == "version") {
+      if (!value.is_number_integer() || value.get<int64_t>() != kFormatVersion)
+        return fail(error, "field \"version\": expected " + std::to_string(kFormatVersion) + ", found " + describe(value));
+    } else if (name != "ints" && name != "floats" && name != "strings") {
+      return fail(error, "unknown field " + jsonQuoted(name) + " (expected version, ints, floats, strings)");
+    } else if (!value.is_object()) {
+      return fail(error, "field " + jsonQuoted(name) + ": expected an object of keys, found " + describe(value));
+    }
+  }
+  auto section = [&](const char* name) -> const json* {
+    auto it = doc.find(name);
+    return it == doc.end() ? nullptr : &*it;
+  };
+  auto where = [](const char* sectionName, const std::string& key) {
+    return std::string("field \"") + sectionName + "\"." + jsonQuoted(key);
+  };
+  if (const json* ints = section("ints")) {
+    for (const auto& [key, value] : ints->items()) {
+      bool fits = false;
+      if (value.is_number_unsigned()) {
+        fits = value.get<uint64_t>() <= INT32_MAX;
+      } else if (value.is_number_integer()) {
+        fits = value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX;
+      }
+      if (!fits) return fail(error, where("ints", key) + ": expected a 32-bit integer, found " + describe(value));
+      out.ints[key] = static_cast<int>(value.get<int64_t>());
+    }
+  }
+  if (const json* floats = section("floats")) {
+    for (const auto& [key, value] : floats->items()) {
+      if (!value.is_number()) return fail(error, where("floats", key) + ": expected a number, found " + describe(value));
+      // Range check before narrowing: a double beyond float's range does not convert.
+      if (!(std::fabs(value.get<double>()) <= FLT_MAX))
+        return fail(error, where("floats", key) + ": " + describe(value) + " is out of float range");
+      auto f = static_cast<float>(value.get<double>());
+      if (takenElsewhere(key, out.ints)) return fail(error, "key " + jsonQuoted(key) + " is in both \"ints\" and \"floats\"");
+      out.floats[key] = f;
+    }
+  }
+  if (const json* strings = section("strings")) {
+    for (const auto& [key, value] : strings->items()) {
+      if (!value.is_string()) return fail(error, where("strings", key) + ": expected a string, found " + describe(value));
+      if (takenElsewhere(key, out.ints) || takenElsewhere(key, out.floats))
+        return fail(error, "key " + jsonQuoted(key) + " is in \"strings\" and in another section");
+      out.strings[key] = value.get<std::string>();
+    }
+  }
+  return true;
+}
+
+bool writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Makes the rename itself durable; not every file system can sync a folder, so this is best effort.
+void syncFolder(const fs::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+FileRead readWholeFile(const std::string& path, std::string& text, std::string& error) {
+  std::error_code ec;
+  fs::file_status status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) return FileRead::kMissing;
+  if (ec) {
+    error = "cannot be examined: " + ec.message();
+    return FileRead::kFailed;
+  }
+  if (status.type() != fs::file_type::regular) {
+    error = "is not a regular file";
+    return FileRead::kNotAFile;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot be read: " + errnoText(errno);
+    return FileRead::kFailed;
+  }
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = "reading failed part way";
+    return FileRead::kFailed;
+  }
+  return FileRead::kRead;
+}
+
+bool parseSettings(std::string_view text, SettingsValues& out, std::string& error) {
+  out = {};
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    return fail(error, syntaxErrorText(text, e));
+  }
+  if (!parseValues(doc, out, error)) {
+    out = {};
+    return false;
+  }
+  return true;
+}
+
+std::string serializeSettings(const SettingsValues& values) {
+  json doc = {{"version", kFormatVersion}, {"ints", json::object()}, {"floats", json::object()}, {"strings", json::object()}};
+  for (const auto& [key, value] : values.ints) doc["ints"][key] = value;
+  for (const auto& [key, value] : values.floats) doc["floats"][key] = value;
+  for (const auto& [key, value] : values.strings) doc["strings"][key] = value;
+  return doc.dump(2) + "\n";
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view text, std::string& error) {
+  const fs::path target(path);
+  const fs::path folder = target.parent_path();
+  std::error_code ec;
+  if (!folder.empty()) {
+    fs::create_directories(folder, ec);
+    if (ec) return fail(error, "cannot create the folder " + folder.string() + ": " + ec.message());
+  }
+  const std::string temp = path + ".tmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(error, "cannot create " + temp + ": " + errnoText(errno));
+  std::string step;
+  if (!writeAll(fd, text)) step = "writing " + temp;
+  else if (::fsync(fd) != 0) step = "flushing " + temp + " to disk";
+  int err = errno;
+  if (::close(fd) != 0 && step.empty()) {
+    step = "closing " + temp;
+    err = errno;
+  }
+  if (step.empty() && ::rename(temp.c_str(), path.c_str()) != 0) {
+    step = "renaming " + temp + " over it";
+    err = errno;
+  }
+  if (!step.empty()) {
+    ::unlink(temp.c_str());
+    return fail(error, step + " failed: " + errnoText(err));
+  }
+  syncFolder(folder);
+  return true;
+}
+
+std::string setFileAside(const std::string& path, std::string& error) {
+  for (int n = 1; n <= kMaxSetAsideNumber; ++n) {
+    std::string candidate = path + ".corrupt-" + std::to_string(n);
+    std::error_code ec;
+    // symlink_status: a dangling link still occupies the name.
+    if (fs::exists(fs::symlink_status(candidate, ec))) continue;
+    if (::rename(path.c_str(), candidate.c_str()) != 0) {
+      error = "renaming it to " + candidate + " failed: " + errnoText(errno);
+      return "";
+    }
+    return candidate;
+  }
+  error = "no free name of the form " + path + ".corrupt-N";
+  return "";
+}
+
+bool isWritableJsonString(std::string_view text) {
+  try {
+    (void)json(std::string(text)).dump();
+    return true;
+  } catch (const json::type_error&) {
+    return false;
+  }
+}
+
+}  // namespace tall

@@ -31,8 +31,8 @@ class Component : public Lifetime {
   bool isActiveAndEnabled() const { return registered_; }
   bool pendingDestroy() const { return pendingDestroy_; }
 
-  // Counts the times this component stopped being active; routines started before the count
-  // changed have ended with that deactivation.
+  // Counts the times this component's object stopped being active in the hierarchy (its own
+  // enabled switch does not count); routines started before the count changed ended with it.
   uint32_t deactivationCount() const { return deactivations_; }
 
   // The registered type name (from the component registry), for messages and debug dumps.

@@ -112,6 +112,7 @@ void World::deactivateSubtree(SceneObject& root) {
   for (SceneObject* o : leaving) {
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
+      ++c.deactivations_;
       if (c.registered_) disableComponent(c);
     }
   }
@@ -131,7 +132,6 @@ void World::enableComponent(Component& c) {
 
 void World::disableComponent(Component& c) {
   c.registered_ = false;
-  ++c.deactivations_;
   if (c.activeIndex_ >= 0) {
     active_[static_cast<size_t>(c.activeIndex_)] = nullptr;
     ++activeHoles_;

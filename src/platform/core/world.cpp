@@ -38,13 +38,22 @@ SceneObject& World::spawnObject(std::string name, Transform* parent) {
   return object;
 }
 
-void World::bringToLife(SceneObject& root) {
-  std::vector<SceneObject*> subtree;
-  collectSubtree(root, subtree);
-  for (SceneObject* o : subtree) o->alive_ = true;
-  // A new subtree starts inactive in the hierarchy; activation computes the real state.
-  for (SceneObject* o : subtree) o->activeInHierarchy_ = false;
-  refreshActive(root);
+void World::bringToLife(SceneObject& root) { bringToLife(std::vector<SceneObject*>{&root}); }
+
+void World::bringToLife(const std::vector<SceneObject*>& roots) {
+  std::vector<SceneObject*> woken;
+  for (SceneObject* root : roots) {
+    std::vector<SceneObject*> subtree;
+    collectSubtree(*root, subtree);
+    // A new subtree starts inactive in the hierarchy; activation computes the real state.
+    for (SceneObject* o : subtree) {
+      o->alive_ = true;
+      o->activeInHierarchy_ = false;
+    }
+    Transform* parent = root->transform_.parent_;
+    if (!parent || parent->object().activeInHierarchy_) collectWaking(*root, woken);
+  }
+  createAndEnable(woken);
 }
 
 void World::refreshActive(SceneObject& object) {
@@ -62,6 +71,11 @@ void World::refreshActive(SceneObject& object) {
 
 void World::activateSubtree(SceneObject& root) {
   std::vector<SceneObject*> woken;
+  collectWaking(root, woken);
+  createAndEnable(woken);
+}
+
+void World::collectWaking(SceneObject& root, std::vector<SceneObject*>& woken) {
   // Depth first: an inactive object keeps its whole subtree inactive.
   std::vector<SceneObject*> stack{&root};
   while (!stack.empty()) {
@@ -73,7 +87,6 @@ void World::activateSubtree(SceneObject& root) {
     const auto& kids = o->transform_.children_;
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->object());
   }
-  createAndEnable(woken);
 }
 
 void World::createAndEnable(const std::vector<SceneObject*>& objects) {

@@ -26,6 +26,9 @@ class World {
   // Makes a built subtree alive: runs created for every component of its active objects,
   // then became-active for the enabled ones. First frames follow before their next tick.
   void bringToLife(SceneObject& root);
+  // The same for several roots at once (a loaded scene): every component of every root is
+  // created before any of them becomes active.
+  void bringToLife(const std::vector<SceneObject*>& roots);
 
   // Destroy requests take effect at the end of the frame (flushDestroyed).
   void destroy(SceneObject& object);
@@ -65,6 +68,7 @@ class World {
 
   void refreshActive(SceneObject& object);
   void activateSubtree(SceneObject& root);
+  void collectWaking(SceneObject& root, std::vector<SceneObject*>& woken);
   void deactivateSubtree(SceneObject& root);
   void createAndEnable(const std::vector<SceneObject*>& objects);
   void enableComponent(Component& c);

@@ -237,3 +237,23 @@ TEST(Handles, AnswerWhetherTheTargetStillExists) {
 
 }  // namespace
 }  // namespace tall
+
+namespace tall {
+namespace {
+
+TEST(Lifecycle, SeveralRootsBroughtToLifeTogetherAreAllCreatedFirst) {
+  std::vector<std::string> log;
+  World w;
+  SceneObject& a = w.createObject("a");
+  a.addComponent<Recorder>(&log);
+  SceneObject& b = w.createObject("b");
+  b.addComponent<Recorder>(&log);
+  SceneObject& off = w.createObject("off");
+  off.setActive(false);
+  off.addComponent<Recorder>(&log);
+  w.bringToLife(std::vector<SceneObject*>{&a, &b, &off});
+  EXPECT_EQ(log, (std::vector<std::string>{"a:create", "b:create", "a:enable", "b:enable"}));
+}
+
+}  // namespace
+}  // namespace tall

@@ -1,0 +1,230 @@
+// How each field type is read from a scene file, written to a dump, copied and remapped;
+// included by registry.h, not on its own. The JSON work happens in field_values.cpp.
+#pragma once
+
+#include "platform/core/math.h"
+#include "platform/scene/field_types.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace tall {
+
+// The loader's side of reading one field value; defined by the scene loader.
+class FieldReader;
+
+namespace detail {
+
+using Json = nlohmann::json;
+using ComponentMatch = bool (*)(const Component&);
+
+template <class C>
+const char* componentTypeLabel() {
+  if constexpr (requires { C::kTypeName; }) {
+    return C::kTypeName;
+  } else {
+    return "component";
+  }
+}
+
+// Reading: each reports a wrong value through the reader and leaves `out` as it was.
+void readValue(const Json& j, bool& out, FieldReader& r);
+void readValue(const Json& j, int& out, FieldReader& r);
+void readValue(const Json& j, float& out, FieldReader& r);
+void readValue(const Json& j, std::string& out, FieldReader& r);
+void readValue(const Json& j, Vector2& out, FieldReader& r);
+void readValue(const Json& j, Vector3& out, FieldReader& r);
+void readValue(const Json& j, Vector4& out, FieldReader& r);
+void readValue(const Json& j, ObjectRef& out, FieldReader& r);
+void readValue(const Json& j, TemplateRef& out, FieldReader& r);
+// Component references resolve once the whole file is read; `set` receives the match (or null).
+void readComponentRef(const Json& j, FieldReader& r, ComponentMatch match, const char* typeLabel,
+                      std::function<void(Component*)> set);
+bool readEnum(const Json& j, const std::vector<std::pair<std::string, int64_t>>& names, FieldReader& r,
+              int64_t& out);
+// Array plumbing for std::vector fields, so that the element loop below needs no JSON header.
+bool beginArray(const Json& j, FieldReader& r, const std::string& expected, size_t& count);
+const Json& arrayElement(const Json& j, size_t index);
+void enterElement(FieldReader& r, size_t index);
+void leaveElement(FieldReader& r);
+
+template <class C>
+void readValue(const Json& j, Handle<C>& out, FieldReader& r) {
+  readComponentRef(
+      j, r, [](const Component& c) { return dynamic_cast<const C*>(&c) != nullptr; }, componentTypeLabel<C>(),
+      [&out](Component* c) { out = Handle<C>(dynamic_cast<C*>(c)); });
+}
+
+template <class V>
+void readValue(const Json& j, std::vector<V>& out, FieldReader& r);
+
+// Writing, for debug dumps: references as paths from the scene root.
+void writeValue(const bool& v, Json& out);
+void writeValue(const int& v, Json& out);
+void writeValue(const float& v, Json& out);
+void writeValue(const std::string& v, Json& out);
+void writeValue(const Vector2& v, Json& out);
+void writeValue(const Vector3& v, Json& out);
+void writeValue(const Vector4& v, Json& out);
+void writeValue(const ObjectRef& v, Json& out);
+void writeValue(const TemplateRef& v, Json& out);
+void writeComponentRef(const Component* c, Json& out);
+void writeEnum(int64_t value, const std::vector<std::pair<std::string, int64_t>>& names, Json& out);
+Json& appendElement(Json& array);
+void makeEmptyArray(Json& out);
+
+template <class C>
+void writeValue(const Handle<C>& v, Json& out) {
+  writeComponentRef(v.get(), out);
+}
+template <class V>
+void writeValue(const std::vector<V>& v, Json& out) {
+  makeEmptyArray(out);
+  for (const auto& e : v) writeValue(static_cast<const V&>(e), appendElement(out));
+}
+
+// What a value of each type looks like in a scene file, for "expected ..." messages.
+std::string expectedText(const bool*);
+std::string expectedText(const int*);
+std::string expectedText(const float*);
+std::string expectedText(const std::string*);
+std::string expectedText(const Vector2*);
+std::string expectedText(const Vector3*);
+std::string expectedText(const Vector4*);
+std::string expectedText(const ObjectRef*);
+std::string expectedText(const TemplateRef*);
+std::string componentRefText(const char* typeLabel);
+template <class C>
+std::string expectedText(const Handle<C>*) {
+  return componentRefText(componentTypeLabel<C>());
+}
+template <class V>
+std::string expectedText(const std::vector<V>*) {
+  return "an array, each element " + expectedText(static_cast<const V*>(nullptr));
+}
+
+// References are remapped after a deep copy; plain values hold none.
+template <class V>
+void remapValue(V&, const RefRemap&) {}
+inline void remapValue(ObjectRef& v, const RefRemap& m) {
+  auto it = m.objects.find(v.get());
+  if (it != m.objects.end()) v = ObjectRef(it->second);
+}
+template <class C>
+void remapValue(Handle<C>& v, const RefRemap& m) {
+  auto it = m.components.find(v.get());
+  if (it != m.components.end()) v = Handle<C>(dynamic_cast<C*>(it->second));
+}
+template <class V>
+void remapValue(std::vector<V>& v, const RefRemap& m) {
+  if constexpr (!std::is_same_v<V, bool>) {
+    for (auto& e : v) remapValue(e, m);
+  }
+}
+
+template <class V>
+struct HasRefs : std::false_type {};
+template <class C>
+struct HasRefs<Handle<C>> : std::true_type {};
+template <class V>
+struct HasRefs<std::vector<V>> : HasRefs<V> {};
+
+template <class V>
+struct IsFieldValue
+    : std::bool_constant<std::is_same_v<V, bool> || std::is_same_v<V, int> || std::is_same_v<V, float> ||
+                         std::is_same_v<V, std::string> || std::is_same_v<V, Vector2> ||
+                         std::is_same_v<V, Vector3> || std::is_same_v<V, Vector4> ||
+                         std::is_same_v<V, TemplateRef>> {};
+template <class C>
+struct IsFieldValue<Handle<C>>
+    : std::bool_constant<std::is_same_v<C, SceneObject> || std::is_base_of_v<Component, C>> {};
+template <class V>
+struct IsFieldValue<std::vector<V>> : IsFieldValue<V> {};
+
+template <class V>
+void readValue(const Json& j, std::vector<V>& out, FieldReader& r) {
+  size_t count = 0;
+  if (!beginArray(j, r, expectedText(static_cast<const std::vector<V>*>(nullptr)), count)) return;
+  // Reference elements are written in place once resolved, so the vector is sized first.
+  out.assign(count, V{});
+  for (size_t i = 0; i < count; ++i) {
+    enterElement(r, i);
+    if constexpr (std::is_same_v<V, bool>) {
+      bool b = false;
+      readValue(arrayElement(j, i), b, r);
+      out[i] = b;
+    } else {
+      readValue(arrayElement(j, i), out[i], r);
+    }
+    leaveElement(r);
+  }
+}
+
+// One declared field, with its type erased.
+class FieldAccess {
+ public:
+  virtual ~FieldAccess() = default;
+  virtual std::string expected() const = 0;
+  virtual void read(Component& c, const Json& j, FieldReader& r) const = 0;
+  virtual void copy(const Component& from, Component& to) const = 0;
+  virtual void remap(Component& c, const RefRemap& m) const = 0;
+  virtual void write(const Component& c, Json& out) const = 0;
+  virtual bool hasRefs() const = 0;
+};
+
+template <class T, class V>
+class MemberField final : public FieldAccess {
+ public:
+  explicit MemberField(V T::*member) : member_(member) {}
+  std::string expected() const override { return expectedText(static_cast<const V*>(nullptr)); }
+  void read(Component& c, const Json& j, FieldReader& r) const override {
+    readValue(j, static_cast<T&>(c).*member_, r);
+  }
+  void copy(const Component& from, Component& to) const override {
+    static_cast<T&>(to).*member_ = static_cast<const T&>(from).*member_;
+  }
+  void remap(Component& c, const RefRemap& m) const override { remapValue(static_cast<T&>(c).*member_, m); }
+  void write(const Component& c, Json& out) const override { writeValue(static_cast<const T&>(c).*member_, out); }
+  bool hasRefs() const override { return HasRefs<V>::value; }
+
+ private:
+  V T::*member_;
+};
+
+template <class T, class E>
+class EnumField final : public FieldAccess {
+ public:
+  EnumField(E T::*member, std::vector<std::pair<std::string, int64_t>> names)
+      : member_(member), names_(std::move(names)) {}
+  std::string expected() const override {
+    std::string s = "one of ";
+    for (size_t i = 0; i < names_.size(); ++i) s += (i ? ", " : "") + names_[i].first;
+    return s;
+  }
+  void read(Component& c, const Json& j, FieldReader& r) const override {
+    int64_t v = 0;
+    if (readEnum(j, names_, r, v)) static_cast<T&>(c).*member_ = static_cast<E>(v);
+  }
+  void copy(const Component& from, Component& to) const override {
+    static_cast<T&>(to).*member_ = static_cast<const T&>(from).*member_;
+  }
+  void remap(Component&, const RefRemap&) const override {}
+  void write(const Component& c, Json& out) const override {
+    writeEnum(static_cast<int64_t>(static_cast<const T&>(c).*member_), names_, out);
+  }
+  bool hasRefs() const override { return false; }
+
+ private:
+  E T::*member_;
+  std::vector<std::pair<std::string, int64_t>> names_;
+};
+
+}  // namespace detail
+
+}  // namespace tall

@@ -1,0 +1,43 @@
+// JSON text with the places of its values: syntax errors with line and column, and the line and
+// column of any value by its JSON pointer, computed only when an error needs them.
+#pragma once
+
+#include "platform/scene/scene_error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace tall {
+
+using Json = nlohmann::json;
+
+struct JsonDocument {
+  std::string file;
+  std::string text;
+  Json root;
+};
+
+// Reads the whole file; on failure `error` says why.
+bool readTextFile(const std::string& path, std::string& text, std::string& error);
+
+// Parses `doc.text`. A syntax error fills `error` (file, line, column, message) and returns false.
+bool parseJsonDocument(JsonDocument& doc, SceneError& error);
+
+// Fills in line and column of the errors whose pointer names a value of `text`.
+void locateErrors(std::string_view text, std::vector<SceneError>& errors);
+
+// 1-based line and column of a byte offset.
+void lineAndColumn(std::string_view text, size_t offset, int& line, int& column);
+
+// A JSON pointer token with '~' and '/' escaped.
+std::string pointerToken(std::string_view key);
+
+// How a value reads in "found ..." messages: null, true, 2.5, "text", an array of 3 values, an object.
+std::string describeJson(const Json& j);
+
+// Quoted and shortened for messages.
+std::string inQuotes(std::string_view text);
+
+}  // namespace tall

@@ -1,0 +1,29 @@
+#include "flow/game_controller.h"
+
+#include "flow/event_manager.h"
+#include "giraffe/player.h"
+
+namespace tall {
+
+void GameController::declareFields(FieldList<GameController>& f) {
+  f.field("gameDirection", &GameController::gameDirection);
+  f.field("endLevel", &GameController::endLevel);
+}
+
+void GameController::onCreate() {
+  // The first live controller keeps the role; a later one in the same scene takes its whole
+  // object away. A controller of an unloaded scene no longer exists, so a new level's takes over.
+  if (GameController* current = Instance.get(); current && current != this) {
+    world().destroy(object());
+    return;
+  }
+  Instance = this;
+  giraffe = world().findFirstActive<Player>();
+}
+
+void GameController::IncreaseFruitCount() {
+  ++fruitCount;
+  EventManager::FruitEatenEvent();
+}
+
+}  // namespace tall

@@ -1,0 +1,34 @@
+// The level's state record: its forward direction, its end-level area, the giraffe and the
+// fruits eaten. One per level scene, reached through the static Instance.
+#pragma once
+
+#include "platform/scene/scene.h"
+
+namespace tall {
+
+class Player;
+
+class GameController : public Component {
+ public:
+  TALL_COMPONENT(GameController)
+
+  // The controller of the current level; empty once its scene is gone.
+  static inline Handle<GameController> Instance;
+
+  Vector3 gameDirection{-1.0f, 0.0f, 0.0f};
+  ObjectRef endLevel;
+  Handle<Player> giraffe;
+
+  int FruitCount() const { return fruitCount; }
+  // The count rises first, then OnFruitEaten fires, so its handlers read the new count.
+  void IncreaseFruitCount();
+
+  void onCreate() override;
+
+  static void declareFields(FieldList<GameController>& f);
+
+ private:
+  int fruitCount = 0;
+};
+
+}  // namespace tall

@@ -1,0 +1,52 @@
+#include "platform/engine/engine.h"
+
+#include <cassert>
+#include <filesystem>
+
+namespace tall {
+
+namespace {
+Engine* gRunning = nullptr;
+}  // namespace
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)) {
+  assert(!gRunning && "one engine at a time");
+  gRunning = this;
+  clock.setFixedDeltaTime(0.02f);
+  input.setScreenSize(config_.screenSize);
+  loop.addHook(FramePhase::BeginFrame, [this] {
+    input.beginFrame(static_cast<int>(clock.frameCount()), clock.timeExact());
+  });
+  seedRandom(config_.seed);
+  tweens.setSeed(config_.seed);
+}
+
+Engine::~Engine() {
+  // The scene goes first, while every service its components may call on is still here.
+  world.clear();
+  if (gRunning == this) gRunning = nullptr;
+}
+
+std::string Engine::assetPath(const std::string& relative) const {
+  return (std::filesystem::path(config_.assetsRoot) / relative).string();
+}
+
+bool Engine::start(std::string& error) {
+  if (!config_.settingsPath.empty()) store.open(config_.settingsPath);  // faults are logged; defaults follow
+  const std::string layers = assetPath("settings/layers.json");
+  if (std::filesystem::exists(layers) && !loadLayerSettings(layers, world.layers(), error)) return false;
+  const std::string inputSettings = assetPath("settings/input.json");
+  if (std::filesystem::exists(inputSettings) && !input.loadAxisSettingsFile(inputSettings, &error)) return false;
+  return scenes.loadBuildList(error);
+}
+
+void Engine::runFrame(float dt) { loop.runFrame(dt); }
+
+Engine& engine() {
+  assert(gRunning && "no engine is running");
+  return *gRunning;
+}
+
+bool hasEngine() { return gRunning != nullptr; }
+
+}  // namespace tall

@@ -1,0 +1,64 @@
+// The engine a host runs: every platform service in one place and the frame loop over them.
+// Game code reaches the running engine through engine(); there is one at a time.
+#pragma once
+
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/log/log.h"
+#include "platform/random/random.h"
+#include "platform/routines/routines.h"
+#include "platform/scene/scene.h"
+#include "platform/store/store.h"
+#include "platform/time/time.h"
+#include "platform/tween/tween.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tall {
+
+struct EngineConfig {
+  std::string assetsRoot = "assets";
+  // The settings store's file; empty keeps the store in memory only (tests).
+  std::string settingsPath;
+  uint64_t seed = 1;
+  Vector2 screenSize = kDefaultScreenSize;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Opens the settings store and reads the project settings (layers, input axes) and the build
+  // list. False with `error` naming the file and the fault; the engine is not usable then.
+  bool start(std::string& error);
+  // Runs one frame of `dt` seconds.
+  void runFrame(float dt);
+
+  const EngineConfig& config() const { return config_; }
+  std::string assetPath(const std::string& relative) const;
+
+  // Declared first: the members below are built from it.
+ private:
+  EngineConfig config_;
+
+ public:
+  World world;
+  Clock clock;
+  FrameLoop loop{world, clock};
+  Input input;
+  RoutineScheduler routines{loop};
+  TweenEngine tweens{loop};
+  SettingsStore store;
+  ComponentRegistry registry;
+  SceneManager scenes{world, loop, registry, config_.assetsRoot};
+};
+
+// The running engine. Calling it with none running is a programmer error.
+Engine& engine();
+bool hasEngine();
+
+}  // namespace tall

@@ -12,7 +12,7 @@ namespace tall {
 // On failure `error` reads "<path>: <reason>", with line and column for syntax errors.
 bool readJsonFile(const std::string& path, nlohmann::json& out, std::string& error);
 // "the string \"x\"", "the number 2.5", "an object", "null", ...
-std::string describeJson(const nlohmann::json& value);
+std::string describeJsonValue(const nlohmann::json& value);
 // `text` as a JSON string literal, quotes and escapes included.
 std::string jsonQuoted(std::string_view text);
 

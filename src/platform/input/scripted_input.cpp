@@ -20,7 +20,7 @@ class ScriptParser {
 
   std::optional<ScriptedInput> parse(const json& script) {
     if (!script.is_array()) {
-      error_ = std::string(source_) + ": expected an array of steps, found " + describeJson(script);
+      error_ = std::string(source_) + ": expected an array of steps, found " + describeJsonValue(script);
       return std::nullopt;
     }
     ScriptedInput input;
@@ -47,7 +47,7 @@ class ScriptParser {
     return false;
   }
   bool expected(const std::string& field, const std::string& what, const json& found) {
-    return fault(field, "expected " + what + ", found " + describeJson(found));
+    return fault(field, "expected " + what + ", found " + describeJsonValue(found));
   }
 
   bool parseStep(const json& j, Step& step) {

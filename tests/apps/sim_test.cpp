@@ -1,0 +1,149 @@
+// The headless host as a player of the build list would run it: the real executable, its
+// trace on stdout and its exit code.
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace tall {
+namespace {
+
+struct SimRun {
+  int exitCode = -1;
+  std::string out;
+  std::vector<nlohmann::json> lines;
+};
+
+SimRun runTallorder(const std::string& args) {
+  const std::string command = std::string("'") + TALL_TALLORDER_EXE + "' " + args + " 2>&1";
+  SimRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  std::array<char, 4096> buf{};
+  while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) run.out.append(buf.data(), n);
+  int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  size_t start = 0;
+  while (start < run.out.size()) {
+    size_t end = run.out.find('\n', start);
+    if (end == std::string::npos) end = run.out.size();
+    std::string line = run.out.substr(start, end - start);
+    start = end + 1;
+    auto parsed = nlohmann::json::parse(line, nullptr, false);
+    if (!parsed.is_discarded()) run.lines.push_back(parsed);
+  }
+  return run;
+}
+
+struct SimTest : ::testing::Test {
+  std::filesystem::path settings;
+  void SetUp() override {
+    settings = std::filesystem::temp_directory_path() /
+               ("tallorder-sim-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
+    std::filesystem::remove(settings);
+  }
+  void TearDown() override { std::filesystem::remove(settings); }
+  std::string common() const {
+    return "sim --assets '" TALL_SOURCE_DIR "/assets' --settings '" + settings.string() + "'";
+  }
+};
+
+TEST_F(SimTest, TraceShowsLogoLoadingAndLevelWithASceneStartInEach) {
+  SimRun r = runTallorder(common() + " --trace --seconds 4");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  std::vector<std::string> flow;
+  for (const auto& l : r.lines) {
+    const std::string type = l.value("type", "");
+    if (type == "scene") flow.push_back("scene:" + l["name"].get<std::string>());
+    if (type == "event" && l["name"] == "OnSceneStart") flow.push_back("OnSceneStart");
+    if (type == "log" && l["line"] == "XXX4") flow.push_back("XXX4");
+  }
+  EXPECT_EQ(flow, (std::vector<std::string>{"XXX4", "scene:Logo", "OnSceneStart", "XXX4", "scene:Loading",
+                                            "OnSceneStart", "XXX4", "scene:Level1", "OnSceneStart"}));
+  ASSERT_FALSE(r.lines.empty());
+  const auto& summary = r.lines.back();
+  EXPECT_EQ(summary["type"], "summary");
+  EXPECT_EQ(summary["scene"], "Level1");
+  EXPECT_EQ(summary["frames"], 240);
+  EXPECT_EQ(summary["state"]["levelToLoad"], 0);
+  EXPECT_EQ(summary["state"]["fruitCount"], 0);
+}
+
+TEST_F(SimTest, TheLogoSceneHandsOverAfterOneAndAHalfSeconds) {
+  SimRun r = runTallorder(common() + " --trace --seconds 2");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  double loadingAt = -1;
+  for (const auto& l : r.lines) {
+    if (l.value("type", "") == "scene" && l["name"] == "Loading") loadingAt = l["time"].get<double>();
+  }
+  EXPECT_NEAR(loadingAt, 1.5, 0.05);
+}
+
+TEST_F(SimTest, TheStoredCounterPicksTheLevel) {
+  std::ofstream(settings) << R"({"version": 1, "ints": {"LevelToLoad": 3}, "floats": {}, "strings": {}})";
+  SimRun r = runTallorder(common() + " --trace --seconds 4");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.lines.back()["scene"], "Level2");
+  EXPECT_EQ(r.lines.back()["state"]["levelToLoad"], 3);
+}
+
+TEST_F(SimTest, StartingFromANamedSceneOrIndex) {
+  for (const char* scene : {"Level2", "3"}) {
+    SimRun r = runTallorder(common() + " --trace --frames 3 --scene " + scene);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.lines.back()["scene"], "Level2");
+    EXPECT_EQ(r.lines.back()["frames"], 3);
+  }
+}
+
+TEST_F(SimTest, BadArgumentsAndFilesGiveOneLineAndExitCode2) {
+  const std::string missingInput = (std::filesystem::temp_directory_path() / "no-such-input.json").string();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"--frames", "--frames needs a value"},
+      {"--frames -3", "--frames expects"},
+      {"--seconds 1 --frames 2", "exclude each other"},
+      {"--dt 0", "--dt expects"},
+      {"--seed x", "--seed expects"},
+      {"--bogus", "unknown option '--bogus'"},
+      {"--scene Nowhere", "no scene 'Nowhere'"},
+      {"--input '" + missingInput + "'", "no-such-input.json"},
+  };
+  for (const auto& [args, expected] : cases) {
+    SimRun r = runTallorder(common() + " " + args);
+    EXPECT_EQ(r.exitCode, 2) << args << "\n" << r.out;
+    EXPECT_NE(r.out.find(expected), std::string::npos) << args << "\n" << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << "\n" << r.out;
+  }
+  SimRun r = runTallorder("sim --assets /nonexistent-dir --frames 1 --settings '" + settings.string() + "'");
+  EXPECT_EQ(r.exitCode, 2) << r.out;
+  EXPECT_NE(r.out.find("/nonexistent-dir"), std::string::npos) << r.out;
+}
+
+TEST_F(SimTest, AMalformedSceneIsRefusedWithItsFileAndPlace) {
+  auto dir = std::filesystem::temp_directory_path() / ("tallorder-bad-assets-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "build.json") << R"({"scenes": ["scenes/bad.json"]})";
+  std::ofstream(dir / "scenes/bad.json") << "{\"name\": \"Bad\", \"objects\": [\n  {\"name\": \"A\",, }\n]}";
+  SimRun r = runTallorder("sim --assets '" + dir.string() + "' --frames 1 --settings '" + settings.string() + "'");
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.exitCode, 2) << r.out;
+  EXPECT_NE(r.out.find("bad.json:2:"), std::string::npos) << "file, line and column\n" << r.out;
+}
+
+TEST_F(SimTest, SameSeedAndInputGiveTheSameTrace) {
+  SimRun a = runTallorder(common() + " --trace --seconds 3.5 --seed 7");
+  std::filesystem::remove(settings);
+  SimRun b = runTallorder(common() + " --trace --seconds 3.5 --seed 7");
+  EXPECT_EQ(a.out, b.out);
+}
+
+}  // namespace
+}  // namespace tall

@@ -30,6 +30,6 @@ class LayerTable {
   std::array<std::string, kLayerCount> names_;
 };
 
-inline LayerMask layerBit(int layer) { return layer >= 0 && layer < kLayerCount ? (1u << layer) : 0u; }
+inline constexpr LayerMask layerBit(int layer) { return layer >= 0 && layer < kLayerCount ? (1u << layer) : 0u; }
 
 }  // namespace tall

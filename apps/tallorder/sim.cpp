@@ -56,9 +56,10 @@ int runSim(const std::vector<std::string>& args) {
     if (!script) return fail(error);
   }
 
-  // The trace writer listens from the start, so the engine's own first lines are traced too.
-  std::unique_ptr<TraceWriter> trace;
   Engine engine(config);
+  // The trace writer listens from the start, so the engine's own first lines are traced too;
+  // declared after the engine, it stops listening before the engine goes away.
+  std::unique_ptr<TraceWriter> trace;
   if (o.trace) trace = std::make_unique<TraceWriter>(engine, stdout);
   registerGameComponents(engine.registry);
   if (!engine.start(error)) return fail(error);

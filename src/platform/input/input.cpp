@@ -1,6 +1,6 @@
 #include "platform/input/input.h"
 
-#include "platform/input/json_text.h"
+#include "platform/core/json_text.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "platform/input/input.h"
-#include "platform/input/json_text.h"
+#include "platform/core/json_text.h"
 
 #include <algorithm>
 #include <cfloat>

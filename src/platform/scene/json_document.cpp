@@ -1,7 +1,7 @@
 #include "platform/scene/json_document.h"
 
-#include <fstream>
-#include <sstream>
+#include "platform/core/json_text.h"
+
 #include <unordered_map>
 #include <unordered_set>
 
@@ -141,33 +141,12 @@ class OffsetScanner {
 
 }  // namespace
 
-bool readTextFile(const std::string& path, std::string& text, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open the file";
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read the file";
-    return false;
-  }
-  text = ss.str();
-  return true;
-}
-
-void lineAndColumn(std::string_view text, size_t offset, int& line, int& column) {
-  if (offset > text.size()) offset = text.size();
-  line = 1;
-  size_t lineStart = 0;
-  for (size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      lineStart = i + 1;
-    }
-  }
-  column = static_cast<int>(offset - lineStart) + 1;
+bool readAssetText(const std::string& path, std::string& text, std::string& reason) {
+  std::string located;
+  FileReadFailure failure;
+  if (readTextFile(path, text, located, &failure)) return true;
+  reason = failure.opened ? "cannot read the file" : "cannot open the file";
+  return false;
 }
 
 bool parseJsonDocument(JsonDocument& doc, SceneError& error) {
@@ -185,7 +164,9 @@ bool parseJsonDocument(JsonDocument& doc, SceneError& error) {
   }
   error = SceneError{};
   error.file = doc.file;
-  lineAndColumn(doc.text, offset, error.line, error.column);
+  TextPlace place = lineAndColumn(doc.text, offset);
+  error.line = place.line;
+  error.column = place.column;
   error.message = "JSON " + syntaxReason(sax.message);
   doc.root = Json();
   return false;
@@ -201,7 +182,10 @@ void locateErrors(std::string_view text, std::vector<SceneError>& errors) {
   for (SceneError& e : errors) {
     if (e.line != 0) continue;
     auto it = offsets.find(e.pointer);
-    if (it != offsets.end()) lineAndColumn(text, it->second, e.line, e.column);
+    if (it == offsets.end()) continue;
+    TextPlace place = lineAndColumn(text, it->second);
+    e.line = place.line;
+    e.column = place.column;
   }
 }
 

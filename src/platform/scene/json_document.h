@@ -19,17 +19,15 @@ struct JsonDocument {
   Json root;
 };
 
-// Reads the whole file; on failure `error` says why.
-bool readTextFile(const std::string& path, std::string& text, std::string& error);
+// Reads the whole file; on failure `reason` is "cannot open the file" or "cannot read the file",
+// and the caller names the file.
+bool readAssetText(const std::string& path, std::string& text, std::string& reason);
 
 // Parses `doc.text`. A syntax error fills `error` (file, line, column, message) and returns false.
 bool parseJsonDocument(JsonDocument& doc, SceneError& error);
 
 // Fills in line and column of the errors whose pointer names a value of `text`.
 void locateErrors(std::string_view text, std::vector<SceneError>& errors);
-
-// 1-based line and column of a byte offset.
-void lineAndColumn(std::string_view text, size_t offset, int& line, int& column);
 
 // A JSON pointer token with '~' and '/' escaped.
 std::string pointerToken(std::string_view key);

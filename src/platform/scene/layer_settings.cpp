@@ -90,7 +90,7 @@ bool parseLayerSettings(std::string text, const std::string& fileName, LayerTabl
 bool loadLayerSettings(const std::string& path, LayerTable& table, std::string& error) {
   std::string text;
   std::string reason;
-  if (!readTextFile(path, text, reason)) {
+  if (!readAssetText(path, text, reason)) {
     error = path + ": " + reason;
     return false;
   }

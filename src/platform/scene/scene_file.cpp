@@ -70,7 +70,7 @@ PreparedScene prepareSceneFile(const std::string& path, const ComponentRegistry&
                                const LayerTable& layers) {
   std::string text;
   std::string reason;
-  if (!readTextFile(path, text, reason)) {
+  if (!readAssetText(path, text, reason)) {
     return PreparedScene(path, std::filesystem::path(path).stem().string(), {detail::unreadableFile(path, reason)});
   }
   return prepareSceneText(std::move(text), path, registry, templates, layers);

@@ -48,7 +48,7 @@ SceneManager::~SceneManager() { loop_->removeHook(hookId_); }
 bool SceneManager::loadBuildList(std::string& error) {
   JsonDocument doc{templates_.filePath("build.json"), {}, {}};
   std::string reason;
-  if (!readTextFile(doc.file, doc.text, reason)) {
+  if (!readAssetText(doc.file, doc.text, reason)) {
     error = doc.file + ": " + reason;
     return false;
   }
@@ -112,7 +112,7 @@ std::string SceneManager::sceneName(int index) const {
     std::string reason;
     SceneError syntax;
     // An unreadable file keeps its stem here; loading it reports what is wrong.
-    if (readTextFile(doc.file, doc.text, reason) && parseJsonDocument(doc, syntax) && doc.root.is_object()) {
+    if (readAssetText(doc.file, doc.text, reason) && parseJsonDocument(doc, syntax) && doc.root.is_object()) {
       auto name = doc.root.find("name");
       if (name != doc.root.end() && name->is_string()) cached = name->get<std::string>();
     }
@@ -206,7 +206,7 @@ void SceneManager::advanceAsync() {
     case Stage::Requested: {
       s.doc.file = templates_.filePath(scenePath(s.index));
       std::string reason;
-      if (!readTextFile(s.doc.file, s.doc.text, reason)) return fail({detail::unreadableFile(s.doc.file, reason)});
+      if (!readAssetText(s.doc.file, s.doc.text, reason)) return fail({detail::unreadableFile(s.doc.file, reason)});
       s.stage = Stage::Read;
       s.progress = 0.25f;
       return;

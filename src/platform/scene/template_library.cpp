@@ -44,7 +44,7 @@ void TemplateLibrary::load(const std::string& assetPath, Entry& entry) {
   const std::string file = filePath(assetPath);
   JsonDocument doc{file, {}, {}};
   std::string reason;
-  if (!readTextFile(file, doc.text, reason)) {
+  if (!readAssetText(file, doc.text, reason)) {
     entry.status = Status::Missing;
     entry.reason = reason + ": " + file;
     return;

@@ -1,5 +1,7 @@
 #include "platform/store/settings_file.h"
 
+#include "platform/core/json_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -7,8 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <fcntl.h>
@@ -25,44 +25,8 @@ constexpr int kMaxSetAsideNumber = 100000;
 
 std::string errnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
 
-std::string jsonQuoted(std::string_view s) {
-  // dump escapes quotes and control characters; replace keeps a bad byte from throwing.
-  return json(std::string(s)).dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-std::string describe(const json& j) {
-  switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return j.get<bool>() ? "true" : "false";
-    case json::value_t::string: return "the string " + jsonQuoted(j.get<std::string>());
-    case json::value_t::object: return "an object";
-    case json::value_t::array: return "an array";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
-    case json::value_t::number_float: return "the number " + j.dump();
-    default: return "a value of another kind";
-  }
-}
-
-// nlohmann reports the byte it stopped at (1-based); people look for lines and columns.
-std::string syntaxErrorText(std::string_view text, const json::parse_error& e) {
-  size_t stop = e.byte == 0 ? 0 : std::min<size_t>(e.byte - 1, text.size());
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i < stop; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  std::string what = e.what();
-  // Keep the library's explanation, drop its own "[json.exception...] parse error at ...:" lead.
-  size_t at = what.find("column ");
-  size_t colon = at == std::string::npos ? std::string::npos : what.find(": ", at);
-  std::string detail = colon == std::string::npos ? what : what.substr(colon + 2);
-  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + detail;
-}
+// Settings messages have always said just "an array", without the count.
+std::string describe(const json& j) { return j.is_array() ? "an array" : describeJsonValue(j); }
 
 bool fail(std::string& error, std::string message) {
   error = std::move(message);
@@ -161,14 +125,11 @@ FileRead readWholeFile(const std::string& path, std::string& text, std::string& 
     error = "is not a regular file";
     return FileRead::kNotAFile;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot be read: " + errnoText(errno);
-    return FileRead::kFailed;
-  }
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = "reading failed part way";
+  std::string located;
+  FileReadFailure failure;
+  if (!readTextFile(path, text, located, &failure)) {
+    // The caller puts the path in front.
+    error = failure.opened ? "reading failed part way" : "cannot be read: " + failure.osReason;
     return FileRead::kFailed;
   }
   return FileRead::kRead;

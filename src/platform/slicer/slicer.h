@@ -1,0 +1,43 @@
+// Cuts a mesh by a plane into an upper and a lower part and closes each part with a flat cap.
+// Each part keeps the mesh's sub-meshes and slots; its caps go in one extra sub-mesh after them.
+#pragma once
+
+#include "platform/mesh/mesh.h"
+
+#include <string>
+#include <vector>
+
+namespace tall {
+
+// How the cut face is textured: the caps' 2D extent is stretched over `uvRect`.
+struct CrossSection {
+  UvRect uvRect;
+};
+
+struct SliceResult {
+  bool cut = false;    // false: the mesh was not cut and both parts are empty
+  Mesh upper;          // the side the plane normal points to
+  Mesh lower;          // the other side
+  std::string reason;  // why there was no cut; empty after a cut
+};
+
+// The slot of the cap sub-mesh: one past the highest slot the mesh draws with (slots 0..n-1 give n).
+// The caller puts the cross-section material in this slot of each part.
+uint32_t capMaterialSlot(const Mesh& mesh);
+
+// Cuts `mesh` by the plane through `planePoint` with normal `planeNormal`, both in the mesh's own
+// space (the normal need not be unit length). Triangles across the plane are split, their normals
+// and uvs interpolated. Each part then holds, in order, one sub-mesh per sub-mesh of the mesh (on
+// its slot, possibly empty) and one cap sub-mesh on capMaterialSlot(mesh), whose faces close every
+// loop of the cut (holes left open where the section has them) and face away from the part: -normal
+// on the upper part, +normal on the lower. A cut of an open mesh whose edges do not close into a
+// loop gets no cap there. A plane that misses the mesh or only touches it, a normal with no
+// direction, and an empty or invalid mesh give no cut, with `reason` saying which.
+SliceResult sliceMesh(const Mesh& mesh, Vector3 planePoint, Vector3 planeNormal, const CrossSection& cap = {});
+
+// Triangulates the region bounded by closed 2D loops (first point not repeated at the end). Loops
+// nested inside an odd number of others are holes; winding does not matter. Returns index triples,
+// counter-clockwise, into the loops' points taken in order, loop after loop.
+std::vector<uint32_t> triangulateLoops(const std::vector<std::vector<Vector2>>& loops);
+
+}  // namespace tall

@@ -39,22 +39,20 @@ void ConditionAwaiter::await_suspend(Routine::Handle h) {
   h.promise().scheduler->waitCondition(h.promise().slot, h, std::move(condition), holdsWhen);
 }
 
-coro::coroutine_handle<> NestedAwaiter::await_suspend(Routine::Handle outer) {
+void NestedAwaiter::await_suspend(Routine::Handle outer) {
   Routine::promise_type& p = inner.handle_.promise();
   p.scheduler = outer.promise().scheduler;
   p.slot = outer.promise().slot;
   p.outer = outer;
-  p.scheduler->setLeaf(p.slot, inner.handle_);
-  // Symmetric transfer: the inner routine's first step runs now, without growing the stack.
-  return inner.handle_;
+  // The inner routine's first step runs as soon as this frame has suspended, without growing the stack.
+  p.scheduler->transferTo(p.slot, inner.handle_);
 }
 
-coro::coroutine_handle<> FinalAwaiter::await_suspend(Routine::Handle h) noexcept {
+void FinalAwaiter::await_suspend(Routine::Handle h) noexcept {
   Routine::promise_type& p = h.promise();
-  if (!p.outer) return coro::noop_coroutine();
+  if (!p.outer) return;
   // The outer routine goes on at once, in the same phase; its await then destroys this frame.
-  p.scheduler->setLeaf(p.slot, p.outer);
-  return p.outer;
+  p.scheduler->transferTo(p.slot, p.outer);
 }
 
 }  // namespace detail

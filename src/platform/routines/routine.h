@@ -109,16 +109,21 @@ struct ConditionAwaiter {
 
 // Owns the awaited routine for as long as the await lasts, so destroying the outer frame while it
 // waits destroys the inner one too.
+//
+// Control passes between nested frames through the scheduler (RoutineScheduler::transferTo), not by
+// returning a handle from await_suspend: clang lowers that symmetric transfer to a guaranteed tail
+// call, which WebAssembly without the tail-call feature cannot compile, and which older phone
+// browsers could not run anyway.
 struct NestedAwaiter {
   Routine inner;
   bool await_ready() const noexcept { return !inner.valid(); }
-  coro::coroutine_handle<> await_suspend(Routine::Handle outer);
+  void await_suspend(Routine::Handle outer);
   void await_resume() const noexcept {}
 };
 
 struct FinalAwaiter {
   bool await_ready() const noexcept { return false; }
-  coro::coroutine_handle<> await_suspend(Routine::Handle h) noexcept;
+  void await_suspend(Routine::Handle h) noexcept;
   void await_resume() const noexcept {}
 };
 

@@ -206,9 +206,16 @@ void RoutineScheduler::resume(uint32_t slot) {
   t.executing = true;
   t.wait = Wait::None;
   t.condition = nullptr;
-  coro::coroutine_handle<> leaf = t.leaf;
-  leaf.resume();
-  // The routine may have started others, so tasks_ may have moved.
+  // A frame that awaits a routine, or ends while one awaits it, suspends without a wait and names the
+  // frame to go on with; this loop enters it, so nesting never deepens the stack. Stops take effect
+  // only at a wait, so the loop does not look at them.
+  for (;;) {
+    Task& current = tasks_[slot];  // the routine may have started others, so tasks_ may have moved
+    current.transfer = false;
+    coro::coroutine_handle<> leaf = current.leaf;
+    leaf.resume();
+    if (!tasks_[slot].transfer) break;
+  }
   Task& after = tasks_[slot];
   after.executing = false;
   assert((after.root.done() || after.wait != Wait::None) && "a routine suspended on something the scheduler does not know");

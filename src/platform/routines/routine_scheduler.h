@@ -76,6 +76,7 @@ class RoutineScheduler {
     bool holdsWhen = true;
     bool executing = false;
     bool stopRequested = false;
+    bool transfer = false;  // the leaf changed without a wait: resume() enters it at once
     std::function<bool()> condition;
   };
 
@@ -118,7 +119,11 @@ class RoutineScheduler {
   void waitEndOfFrame(uint32_t slot, coro::coroutine_handle<> leaf);
   void waitCondition(uint32_t slot, coro::coroutine_handle<> leaf, std::function<bool()> condition, bool holdsWhen);
   void queueNextPhase(uint32_t slot, Wait wait);
-  void setLeaf(uint32_t slot, coro::coroutine_handle<> leaf) { tasks_[slot].leaf = leaf; }
+  // Passes control to a nested frame (or back to its outer one) once the running frame has suspended.
+  void transferTo(uint32_t slot, coro::coroutine_handle<> leaf) {
+    tasks_[slot].leaf = leaf;
+    tasks_[slot].transfer = true;
+  }
 
   FrameLoop* loop_;
   Clock* clock_;

@@ -362,7 +362,7 @@ TEST(RoutineDeathTest, AnExceptionEscapingARoutineStopsTheGame) {
     throw std::runtime_error("boom");
   };
   routines.start(host, throws());
-  EXPECT_DEATH(loop.runFrame(0.02f), "exception escaped a timed routine");
+  EXPECT_DEATH_IF_SUPPORTED(loop.runFrame(0.02f), "exception escaped a timed routine");
 }
 
 }  // namespace

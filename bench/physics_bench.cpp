@@ -1,6 +1,7 @@
 // Step time of the physics world at the game's fixed step: boxes resting in a pile (kept awake, so
 // every contact is solved each step, and left to sleep), and a ten-body ragdoll falling and settling.
 // Run: tallorder_bench --benchmark_filter=Physics --benchmark_repetitions=5
+#include "../tests/platform/physics/physics_scene_rig.h"
 #include "../tests/platform/physics/physics_scenes.h"
 #include "platform/physics/physics.h"
 
@@ -52,6 +53,57 @@ void PhysicsRagdoll(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(PhysicsRagdoll)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tall
+
+namespace tall {
+namespace {
+
+// The same pile of 200 boxes as scene objects with Rigidbody and BoxCollider components, stepped
+// through the PhysicsSystem (bindings, poses in and out, event delivery), against the raw world
+// above. Arg 0: left to sleep; arg 1: kept awake, so every pose changes every step.
+void PhysicsSystemPile(benchmark::State& state) {
+  bool awake = state.range(0) != 0;
+  testing::PhysicsRig rig;
+  rig.build.ground({200, 1, 200});
+  std::vector<SceneObject*> boxes = testing::buildBoxPileObjects(rig.build, 200, 5);
+  rig.physics.syncTransforms();
+  for (SceneObject* box : boxes) {
+    BodyId body = rig.physics.bodyOf(*box->getComponent<Rigidbody>());
+    rig.physics.physicsWorld().setAllowSleep(body, !awake);
+  }
+  for (int i = 0; i < 200; ++i) rig.physics.step(kStep);
+  for (auto _ : state) {
+    rig.physics.step(kStep);
+  }
+  state.counters["awake"] = static_cast<double>(rig.physics.physicsWorld().stats().awakeBodies);
+  state.counters["contacts"] = static_cast<double>(rig.physics.physicsWorld().stats().touchingContacts);
+}
+BENCHMARK(PhysicsSystemPile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void PhysicsWorldPile(benchmark::State& state) {
+  bool awake = state.range(0) != 0;
+  PhysicsWorld world;
+  scenes::addGround(world);
+  scenes::buildBoxPile(world, 200, 5, !awake);
+  for (int i = 0; i < 200; ++i) world.step(kStep);
+  stepLoop(state, world);
+}
+BENCHMARK(PhysicsWorldPile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A query between steps pays for the sync: 200 boxes, one ray.
+void PhysicsSystemRaycast(benchmark::State& state) {
+  testing::PhysicsRig rig;
+  rig.build.ground({200, 1, 200});
+  testing::buildBoxPileObjects(rig.build, 200, 5);
+  for (int i = 0; i < 200; ++i) rig.physics.step(kStep);
+  RaycastHit hit;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(rig.physics.raycast({3, 10, 3}, {0, -1, 0}, 20.0f, hit));
+  }
+}
+BENCHMARK(PhysicsSystemRaycast)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tall

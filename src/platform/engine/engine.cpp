@@ -19,6 +19,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   });
   seedRandom(config_.seed);
   tweens.setSeed(config_.seed);
+  registerPhysicsComponents(registry);
 }
 
 Engine::~Engine() {
@@ -35,6 +36,9 @@ bool Engine::start(std::string& error) {
   if (!config_.settingsPath.empty()) store.open(config_.settingsPath);  // faults are logged; defaults follow
   const std::string layers = assetPath("settings/layers.json");
   if (std::filesystem::exists(layers) && !loadLayerSettings(layers, world.layers(), error)) return false;
+  // After the layers: the collision matrix names them.
+  const std::string physicsSettings = assetPath("settings/physics.json");
+  if (std::filesystem::exists(physicsSettings) && !physics.loadSettings(physicsSettings, error)) return false;
   const std::string inputSettings = assetPath("settings/input.json");
   if (std::filesystem::exists(inputSettings) && !input.loadAxisSettingsFile(inputSettings, &error)) return false;
   return scenes.loadBuildList(error);

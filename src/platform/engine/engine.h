@@ -5,6 +5,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
+#include "platform/physics/physics_system.h"
 #include "platform/random/random.h"
 #include "platform/routines/routines.h"
 #include "platform/scene/scene.h"
@@ -52,6 +53,7 @@ class Engine {
   Input input;
   RoutineScheduler routines{loop};
   TweenEngine tweens{loop};
+  PhysicsSystem physics{world, loop};
   SettingsStore store;
   ComponentRegistry registry;
   SceneManager scenes{world, loop, registry, config_.assetsRoot};

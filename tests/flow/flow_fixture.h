@@ -41,12 +41,14 @@ struct SceneStartCounter {
 class FlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    setLogToStderr(false);  // scenes log as they load; tests that care capture the lines
     dir_ = freshTempDir("flow");
     settingsPath_ = (dir_ / "settings.json").string();
   }
   void TearDown() override {
     engine_.reset();
     std::filesystem::remove_all(dir_);
+    setLogToStderr(true);
   }
 
   // Starts an engine (replacing a running one, as an application restart would).

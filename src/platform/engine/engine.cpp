@@ -20,6 +20,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   seedRandom(config_.seed);
   tweens.setSeed(config_.seed);
   registerPhysicsComponents(registry);
+  registerMeshComponents(registry);
 }
 
 Engine::~Engine() {

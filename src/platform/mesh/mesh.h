@@ -94,3 +94,6 @@ Mesh plane(float width, float depth);
 Mesh tube(const std::vector<Vector3>& points, float radius, int segments = 12, bool closedEnds = true);
 
 }  // namespace tall
+
+// The components that put meshes on scene objects: MeshFilter, MeshRenderer, registerMeshComponents.
+#include "platform/mesh/mesh_components.h"

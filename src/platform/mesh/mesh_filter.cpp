@@ -1,0 +1,133 @@
+#include "platform/mesh/mesh_filter.h"
+
+#include "platform/core/scene_object.h"
+#include "platform/log/log.h"
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <utility>
+
+namespace tall {
+namespace {
+
+bool usable(float v) { return std::isfinite(v) && v > 0.0f; }
+
+std::string text(float v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+
+std::string text(Vector3 v) { return "[" + text(v.x) + ", " + text(v.y) + ", " + text(v.z) + "]"; }
+
+// The first parameter that `shape` reads and cannot use: its field name and what was found.
+struct Fault {
+  const char* field = nullptr;
+  std::string expected;
+  std::string found;
+};
+
+Fault findFault(MeshPrimitive shape, const PrimitiveParams& p) {
+  const bool usesSize = shape == MeshPrimitive::Box || shape == MeshPrimitive::Plane;
+  const bool usesRadius = shape != MeshPrimitive::None && !usesSize;
+  const bool usesHeight = usesRadius && shape != MeshPrimitive::Sphere;
+  constexpr const char* kPositive = "a positive, finite number";
+  if (shape == MeshPrimitive::Box && !(usable(p.size.x) && usable(p.size.y) && usable(p.size.z))) {
+    return {"size", "three positive, finite numbers", text(p.size)};
+  }
+  if (shape == MeshPrimitive::Plane && !(usable(p.size.x) && usable(p.size.z))) {
+    return {"size", "positive, finite x (width) and z (depth)", text(p.size)};
+  }
+  if (usesRadius && !usable(p.radius)) return {"radius", kPositive, text(p.radius)};
+  if (usesHeight && !usable(p.height)) return {"height", kPositive, text(p.height)};
+  const std::string atMost = "at most " + std::to_string(kMaxPrimitiveSegments);
+  if (usesRadius && p.segments > kMaxPrimitiveSegments) return {"segments", atMost, std::to_string(p.segments)};
+  if (shape == MeshPrimitive::Sphere && p.rings > kMaxPrimitiveSegments) {
+    return {"rings", atMost, std::to_string(p.rings)};
+  }
+  return {};
+}
+
+}  // namespace
+
+Mesh buildPrimitive(MeshPrimitive shape, const PrimitiveParams& p) {
+  switch (shape) {
+    case MeshPrimitive::None:
+      return {};
+    case MeshPrimitive::Box:
+      return box(p.size);
+    case MeshPrimitive::Sphere:
+      return sphere(p.radius, p.segments, p.rings);
+    case MeshPrimitive::Cylinder:
+      return cylinder(p.radius, p.height, p.segments);
+    case MeshPrimitive::Cone:
+      return cone(p.radius, p.height, p.segments);
+    case MeshPrimitive::Capsule:
+      return capsule(p.radius, p.height, p.segments);
+    case MeshPrimitive::Plane:
+      return plane(p.size.x, p.size.z);
+  }
+  return {};
+}
+
+const char* primitiveName(MeshPrimitive shape) {
+  switch (shape) {
+    case MeshPrimitive::None:
+      return "none";
+    case MeshPrimitive::Box:
+      return "box";
+    case MeshPrimitive::Sphere:
+      return "sphere";
+    case MeshPrimitive::Cylinder:
+      return "cylinder";
+    case MeshPrimitive::Cone:
+      return "cone";
+    case MeshPrimitive::Capsule:
+      return "capsule";
+    case MeshPrimitive::Plane:
+      return "plane";
+  }
+  return "none";
+}
+
+void MeshFilter::setPrimitive(MeshPrimitive shape, const PrimitiveParams& params) {
+  primitive_ = shape;
+  size_ = params.size;
+  radius_ = params.radius;
+  height_ = params.height;
+  segments_ = params.segments;
+  rings_ = params.rings;
+  rebuild();
+}
+
+void MeshFilter::onCreate() {
+  if (!mesh_ && primitive_ != MeshPrimitive::None) rebuild();
+}
+
+void MeshFilter::rebuild() {
+  mesh_.reset();
+  if (primitive_ == MeshPrimitive::None) return;
+  const PrimitiveParams params = primitiveParams();
+  if (const Fault fault = findFault(primitive_, params); fault.field) {
+    logError(transform().path() + " MeshFilter." + fault.field + ": expected " + fault.expected + " for a " +
+             primitiveName(primitive_) + ", found " + fault.found + "; no mesh is built");
+    return;
+  }
+  mesh_ = std::make_shared<const Mesh>(buildPrimitive(primitive_, params));
+}
+
+void MeshFilter::declareFields(FieldList<MeshFilter>& f) {
+  auto named = [](MeshPrimitive shape) { return std::pair<const char*, MeshPrimitive>{primitiveName(shape), shape}; };
+  f.field("primitive", &MeshFilter::primitive_,
+          {named(MeshPrimitive::None), named(MeshPrimitive::Box), named(MeshPrimitive::Sphere),
+           named(MeshPrimitive::Cylinder), named(MeshPrimitive::Cone), named(MeshPrimitive::Capsule),
+           named(MeshPrimitive::Plane)});
+  f.field("size", &MeshFilter::size_);
+  f.field("radius", &MeshFilter::radius_);
+  f.field("height", &MeshFilter::height_);
+  f.field("segments", &MeshFilter::segments_);
+  f.field("rings", &MeshFilter::rings_);
+}
+
+}  // namespace tall

@@ -21,6 +21,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   tweens.setSeed(config_.seed);
   registerPhysicsComponents(registry);
   registerMeshComponents(registry);
+  registerRopeComponents(registry);
 }
 
 Engine::~Engine() {

@@ -8,6 +8,7 @@
 #include "platform/mesh/mesh.h"
 #include "platform/physics/physics_system.h"
 #include "platform/random/random.h"
+#include "platform/rope/rope_system.h"
 #include "platform/routines/routines.h"
 #include "platform/scene/scene.h"
 #include "platform/slicer/slicer.h"
@@ -56,6 +57,8 @@ class Engine {
   RoutineScheduler routines{loop};
   TweenEngine tweens{loop};
   PhysicsSystem physics{world, loop};
+  // After physics: hooks of one phase run in the order they were added, so ropes step after bodies.
+  RopeSystem ropes{world, loop};
   SettingsStore store;
   ComponentRegistry registry;
   SceneManager scenes{world, loop, registry, config_.assetsRoot};

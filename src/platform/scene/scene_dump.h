@@ -13,7 +13,7 @@ namespace tall {
 // {"type": ..., field: value, ...}; references as paths from the scene root. A component of a
 // class no registry knows dumps as its type name alone.
 nlohmann::json dumpComponent(const Component& component);
-// An object spec of the object and its subtree (layers by index when `layers` is null).
+// An object description of the object and its subtree (layers by index when `layers` is null).
 nlohmann::json dumpObject(const SceneObject& object, const LayerTable* layers = nullptr);
 // Every field's default, from the class's member initialisers.
 nlohmann::json dumpDefaults(const ComponentType& type);

@@ -2,9 +2,9 @@
 // is refused with every fault named and the world is left as it was.
 //
 // A scene file:
-//   {"name": "Level1", "objects": [ObjectSpec, ...]}        "name" defaults to the file's stem
+//   {"name": "Level1", "objects": [ObjectDescription, ...]}        "name" defaults to the file's stem
 //
-// ObjectSpec:
+// ObjectDescription:
 //   {"name": "Giraffe",                 required
 //    "id": "giraffe",                   optional, unique in the file; "#giraffe" refers to it
 //    "active": true,                    default true
@@ -13,9 +13,9 @@
 //    "transform": {"position": [x, y, z], "rotation": [ex, ey, ez], "scale": [x, y, z] or s},
 //                                       local values; Euler degrees applied z, then x, then y
 //    "components": [{"type": "GameController", "enabled": true, "<field>": value, ...}],
-//    "children": [ObjectSpec, ...]}
+//    "children": [ObjectDescription, ...]}
 //
-// A template instance (instead of an ObjectSpec):
+// A template instance (instead of an ObjectDescription):
 //   {"template": "templates/giraffe.json",   asset path, relative to the assets folder
 //    "name", "id", "active", "layer", "tag": as above, replacing the template root's values
 //    "transform": {...}                      only the keys given replace the template root's
@@ -23,9 +23,9 @@
 //    "overrides": [{"path": "Neck/Head",     below the instance root; "" (or absent) is the root
 //                   "component": "Mover",    optional: without it, "fields" sets name, active,
 //                   "fields": {...}}],        layer, tag or transform of the object itself
-//    "children": [ObjectSpec, ...]}          extra children of the instance root
+//    "children": [ObjectDescription, ...]}          extra children of the instance root
 //
-// A template file holds one ObjectSpec: the template's root. Template instances may nest;
+// A template file holds one ObjectDescription: the template's root. Template instances may nest;
 // a template that contains itself, directly or not, is an error.
 //
 // Field values, by the field's declared type:

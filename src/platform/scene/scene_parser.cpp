@@ -72,7 +72,7 @@ class Parser {
       } else if (key == "objects") {
         sawObjects = true;
         if (!value.is_array()) {
-          ctx_.error(site, "expected an array of object specs, found " + describeJson(value));
+          ctx_.error(site, "expected an array of objects, found " + describeJson(value));
           continue;
         }
         for (size_t i = 0; i < value.size(); ++i) {
@@ -84,7 +84,7 @@ class Parser {
         ctx_.error(site, "unknown key; a scene has name and objects");
       }
     }
-    if (!sawObjects) ctx_.error({"", "", "", "objects"}, "expected an array of object specs, found nothing");
+    if (!sawObjects) ctx_.error({"", "", "", "objects"}, "expected an array of objects, found nothing");
   }
 
   void templateRoot(const Json& doc) {
@@ -92,10 +92,10 @@ class Parser {
   }
 
  private:
-  std::unique_ptr<ObjectPlan> object(const Json& spec, const std::string& ptr, ObjectPlan* parent, size_t index,
+  std::unique_ptr<ObjectPlan> object(const Json& desc, const std::string& ptr, ObjectPlan* parent, size_t index,
                                      int depth) {
-    if (!spec.is_object()) {
-      ctx_.error({ptr, parent ? planPath(*parent) : "", "", ""}, "expected an object spec, found " + describeJson(spec));
+    if (!desc.is_object()) {
+      ctx_.error({ptr, parent ? planPath(*parent) : "", "", ""}, "expected an object, found " + describeJson(desc));
       return nullptr;
     }
     if (depth > kMaxDepth) {
@@ -103,19 +103,19 @@ class Parser {
                  "objects nest deeper than " + std::to_string(kMaxDepth) + " levels");
       return nullptr;
     }
-    if (spec.contains("template")) return instance(spec, ptr, parent, index, depth);
+    if (desc.contains("template")) return instance(desc, ptr, parent, index, depth);
 
     auto node = std::make_unique<ObjectPlan>();
     node->parent = parent;
-    auto name = spec.find("name");
-    if (name != spec.end() && name->is_string()) {
+    auto name = desc.find("name");
+    if (name != desc.end() && name->is_string()) {
       node->name = name->get<std::string>();
     } else {
       node->name = "[" + std::to_string(index) + "]";
-      ctx_.error({name == spec.end() ? ptr : child(ptr, "name"), planPath(*node), "", "name"},
-                 "expected a string, found " + (name == spec.end() ? std::string("nothing") : describeJson(*name)));
+      ctx_.error({name == desc.end() ? ptr : child(ptr, "name"), planPath(*node), "", "name"},
+                 "expected a string, found " + (name == desc.end() ? std::string("nothing") : describeJson(*name)));
     }
-    for (const auto& [key, value] : spec.items()) {
+    for (const auto& [key, value] : desc.items()) {
       const std::string at = child(ptr, key);
       if (key == "name") continue;
       if (key == "id") {
@@ -132,11 +132,11 @@ class Parser {
     return node;
   }
 
-  std::unique_ptr<ObjectPlan> instance(const Json& spec, const std::string& ptr, ObjectPlan* parent, size_t index,
+  std::unique_ptr<ObjectPlan> instance(const Json& desc, const std::string& ptr, ObjectPlan* parent, size_t index,
                                        int depth) {
-    const Json& ref = spec["template"];
+    const Json& ref = desc["template"];
     std::string where = (parent ? planPath(*parent) + "/" : "") + "[" + std::to_string(index) + "]";
-    if (auto name = spec.find("name"); name != spec.end() && name->is_string()) {
+    if (auto name = desc.find("name"); name != desc.end() && name->is_string()) {
       where = (parent ? planPath(*parent) + "/" : "") + name->get<std::string>();
     }
     Site site{child(ptr, "template"), where, "", "template"};
@@ -165,7 +165,7 @@ class Parser {
     ctx_.plan.copies.emplace_back();
     auto node = planFromPrototype(*found.slot->root.get(), ctx_.plan.copies.back());
     node->parent = parent;
-    if (auto name = spec.find("name"); name != spec.end()) {
+    if (auto name = desc.find("name"); name != desc.end()) {
       if (name->is_string()) {
         node->name = name->get<std::string>();
       } else {
@@ -173,7 +173,7 @@ class Parser {
       }
     }
     const std::string path = planPath(*node);
-    for (const auto& [key, value] : spec.items()) {
+    for (const auto& [key, value] : desc.items()) {
       const std::string at = child(ptr, key);
       if (key == "template" || key == "name") continue;
       if (key == "id") {
@@ -188,7 +188,7 @@ class Parser {
       }
     }
     // After the extra children, which overrides may reach too.
-    if (auto overrides = spec.find("overrides"); overrides != spec.end()) {
+    if (auto overrides = desc.find("overrides"); overrides != desc.end()) {
       this->overrides(*overrides, child(ptr, "overrides"), *node);
     }
     return node;
@@ -203,7 +203,7 @@ class Parser {
     if (!added) ctx_.error({at, planPath(node), "", "id"}, "the id " + inQuotes(it->first) + " is already used by " + planPath(*it->second));
   }
 
-  // The keys an object spec and an object-level override share: active, layer, tag, transform.
+  // The keys an object description and an object-level override share: active, layer, tag, transform.
   bool objectKey(const std::string& key, const Json& value, const std::string& at, ObjectPlan& node) {
     // The path is only worked out for a message: most keys are fine.
     auto site = [&] { return Site{at, planPath(node), "", key}; };
@@ -278,7 +278,7 @@ class Parser {
 
   void children(const Json& value, const std::string& at, ObjectPlan& node, int depth) {
     if (!value.is_array()) {
-      ctx_.error({at, planPath(node), "", "children"}, "expected an array of object specs, found " + describeJson(value));
+      ctx_.error({at, planPath(node), "", "children"}, "expected an array of objects, found " + describeJson(value));
       return;
     }
     for (size_t i = 0; i < value.size(); ++i) {
@@ -295,18 +295,18 @@ class Parser {
       return;
     }
     for (size_t i = 0; i < value.size(); ++i) {
-      const Json& spec = value[i];
+      const Json& desc = value[i];
       const std::string ptr = child(at, i);
       const std::string label = "components[" + std::to_string(i) + "]";
-      if (!spec.is_object()) {
-        ctx_.error({ptr, path, "", label}, "expected a component: an object with \"type\", found " + describeJson(spec));
+      if (!desc.is_object()) {
+        ctx_.error({ptr, path, "", label}, "expected a component: an object with \"type\", found " + describeJson(desc));
         continue;
       }
-      auto type = spec.find("type");
-      if (type == spec.end() || !type->is_string()) {
-        ctx_.error({type == spec.end() ? ptr : child(ptr, "type"), path, "", label + ".type"},
+      auto type = desc.find("type");
+      if (type == desc.end() || !type->is_string()) {
+        ctx_.error({type == desc.end() ? ptr : child(ptr, "type"), path, "", label + ".type"},
                    "expected a component type name, found " +
-                       (type == spec.end() ? std::string("nothing") : describeJson(*type)));
+                       (type == desc.end() ? std::string("nothing") : describeJson(*type)));
         continue;
       }
       const std::string& typeName = type->get_ref<const std::string&>();
@@ -317,16 +317,16 @@ class Parser {
         continue;
       }
       std::unique_ptr<Component> c = t->create();
-      fields(*c, *t, spec, ptr, node, true);
+      fields(*c, *t, desc, ptr, node, true);
       node.components.push_back(std::move(c));
     }
   }
 
-  // A component's own keys: its declared fields plus "enabled" (and "type" in a component spec).
-  void fields(Component& c, const ComponentType& type, const Json& spec, const std::string& ptr, ObjectPlan& node,
+  // A component's own keys: its declared fields plus "enabled" (and "type" in a component desc).
+  void fields(Component& c, const ComponentType& type, const Json& desc, const std::string& ptr, ObjectPlan& node,
               bool isSpec) {
     const std::string path = planPath(node);
-    for (const auto& [key, value] : spec.items()) {
+    for (const auto& [key, value] : desc.items()) {
       Site site{child(ptr, key), path, type.name(), key};
       if (isSpec && key == "type") continue;
       if (key == "enabled") {
@@ -353,7 +353,7 @@ class Parser {
     }
     if (!isSpec) return;
     for (const auto& decl : type.fields()) {
-      if (decl->isRequired() && !spec.contains(decl->name())) {
+      if (decl->isRequired() && !desc.contains(decl->name())) {
         ctx_.error({ptr, path, type.name(), decl->name()},
                    "expected " + decl->access().expected() + " (the field is required), found nothing");
       }

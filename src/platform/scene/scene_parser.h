@@ -1,4 +1,4 @@
-// Reading scene and template documents into a plan: object specs, transforms, components and
+// Reading scene and template documents into a plan: object descriptions, transforms, components and
 // their fields, template instances with overrides. References are queued for resolveReferences.
 #pragma once
 
@@ -10,7 +10,7 @@ namespace tall::detail {
 
 // {"name": ..., "objects": [...]}; a scene without a name takes `defaultName`.
 void parseSceneDocument(const Json& doc, LoadContext& ctx, const std::string& defaultName);
-// A template file holds one object spec, the template's root.
+// A template file holds one object, the template's root.
 void parseTemplateDocument(const Json& doc, LoadContext& ctx);
 
 // Resolves the queued references against the finished plan: object references become planned

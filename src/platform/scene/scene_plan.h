@@ -1,4 +1,4 @@
-// A scene or template file, read and checked but not built: object specs with their components
+// A scene or template file, read and checked but not built: object descriptions with their components
 // already constructed (unattached, no hooks run) and references resolved to plan nodes.
 #pragma once
 

@@ -60,7 +60,7 @@ void TemplateLibrary::load(const std::string& assetPath, Entry& entry) {
   detail::parseTemplateDocument(doc.root, ctx);
   detail::resolveReferences(ctx);
   loading_.pop_back();
-  if (!ctx.failed() && ctx.plan.roots.empty()) ctx.error({}, "expected one object spec, the template's root");
+  if (!ctx.failed() && ctx.plan.roots.empty()) ctx.error({}, "expected one object, the template's root");
   if (ctx.failed()) {
     locateErrors(doc.text, ctx.errors);
     entry.status = Status::Failed;

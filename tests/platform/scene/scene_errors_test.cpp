@@ -20,7 +20,7 @@ std::pair<int, int> placeOf(const std::string& text, const std::string& marker) 
   return {line, static_cast<int>(at - lineStart) + 1};
 }
 
-// The scenes below wrap one object spec (or more) in this.
+// The scenes below wrap one object (or more) in this.
 std::string scene(const std::string& objects) { return "{\"name\": \"Bad\", \"objects\": [\n" + objects + "\n]}"; }
 
 struct BadScene {
@@ -175,10 +175,10 @@ TEST_F(SceneErrorsTest, MissingFileIsReportedNotThrown) {
 TEST_F(SceneErrorsTest, SceneShapeFaults) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"[]", "expected a scene"},
-      {R"({"name": "x"})", "objects: expected an array of object specs, found nothing"},
-      {R"({"objects": {}})", "objects: expected an array of object specs, found an object"},
+      {R"({"name": "x"})", "objects: expected an array of objects, found nothing"},
+      {R"({"objects": {}})", "objects: expected an array of objects, found an object"},
       {R"({"objects": [], "extra": 1})", "extra: unknown key"},
-      {R"({"objects": [3]})", "expected an object spec, found 3"},
+      {R"({"objects": [3]})", "expected an object, found 3"},
   };
   for (const auto& [json, message] : cases) {
     SCOPED_TRACE(json);

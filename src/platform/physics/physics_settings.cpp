@@ -97,17 +97,7 @@ struct SettingsReader {
 bool parsePhysicsSettings(std::string text, const std::string& fileName, const LayerTable& layers,
                           PhysicsSettings& out, std::string& error) {
   SettingsReader reader{JsonDocument{fileName, std::move(text), {}}, &layers, {}, {}};
-  SceneError syntax;
-  if (!parseJsonDocument(reader.doc, syntax)) {
-    error = syntax.text();
-    return false;
-  }
-  reader.read();
-  if (!reader.errors.empty()) {
-    locateErrors(reader.doc.text, reader.errors);
-    error = errorLines(reader.errors);
-    return false;
-  }
+  if (!readLocatedDocument(reader.doc, reader.errors, error, [&] { reader.read(); })) return false;
   out = reader.settings;
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tall {
 
@@ -23,6 +24,7 @@ struct JsonDocument {
 // and the caller names the file.
 bool readAssetText(const std::string& path, std::string& text, std::string& reason);
 
+
 // Parses `doc.text`. A syntax error fills `error` (file, line, column, message) and returns false.
 bool parseJsonDocument(JsonDocument& doc, SceneError& error);
 
@@ -37,5 +39,21 @@ std::string describeJson(const Json& j);
 
 // Quoted and shortened for messages.
 std::string inQuotes(std::string_view text);
+
+// A small settings document read like a scene file: parses `doc`, lets `read` collect its faults
+// into `errors`, then locates them. False with every fault as text in `error`.
+template <class Read>
+bool readLocatedDocument(JsonDocument& doc, std::vector<SceneError>& errors, std::string& error, Read read) {
+  SceneError syntax;
+  if (!parseJsonDocument(doc, syntax)) {
+    error = syntax.text();
+    return false;
+  }
+  read();
+  if (errors.empty()) return true;
+  locateErrors(doc.text, errors);
+  error = errorLines(errors);
+  return false;
+}
 
 }  // namespace tall

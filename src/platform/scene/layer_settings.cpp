@@ -72,17 +72,7 @@ struct LayerReader {
 
 bool parseLayerSettings(std::string text, const std::string& fileName, LayerTable& table, std::string& error) {
   LayerReader reader{JsonDocument{fileName, std::move(text), {}}, {}, {}};
-  SceneError syntax;
-  if (!parseJsonDocument(reader.doc, syntax)) {
-    error = syntax.text();
-    return false;
-  }
-  reader.read();
-  if (!reader.errors.empty()) {
-    locateErrors(reader.doc.text, reader.errors);
-    error = errorLines(reader.errors);
-    return false;
-  }
+  if (!readLocatedDocument(reader.doc, reader.errors, error, [&] { reader.read(); })) return false;
   table = reader.table;
   return true;
 }

@@ -188,3 +188,41 @@ TEST_F(FlowTest, ACorruptSettingsFileIsSetAsideAndTheGameStartsFromTheFirstLevel
 
 }  // namespace
 }  // namespace tall
+
+namespace tall {
+namespace {
+
+using testing::FlowTest;
+
+TEST_F(FlowTest, ABrokenLevelLeavesTheLoadingSceneRunningWithOneError) {
+  testing::writeFile(dir_ / "assets/scenes/loading.json", R"({"name": "Loading", "objects": [
+    {"name": "SceneSystem", "components": [{"type": "SceneSystem", "sceneType": "Loading"}]}]})");
+  testing::writeFile(dir_ / "assets/scenes/broken.json", R"({"name": "Broken", "objects": [
+    {"name": "SceneSystem", "components": [{"type": "SceneSystem", "sceneType": "Nope"}]}]})");
+  testing::writeFile(dir_ / "assets/build.json",
+                     R"({"scenes": ["scenes/loading.json", "scenes/loading.json", "scenes/broken.json"]})");
+  Engine& e = startEngine((dir_ / "assets").string());
+  LogCapture log(true);
+  ASSERT_TRUE(e.scenes.loadNow(1));
+  runSeconds(3.0);
+  EXPECT_EQ(e.scenes.activeSceneIndex(), 1);
+  EXPECT_EQ(log.count("broken.json) is refused"), 1) << "the refusal is reported once";
+  EXPECT_EQ(log.count("broken.json:2:81: SceneSystem SceneSystem.sceneType: expected one of"), 1)
+      << "naming the file, the place and the field";
+  EXPECT_EQ(e.routines.count(), 0u) << "the loading routine gave up instead of polling for ever";
+}
+
+TEST_F(FlowTest, ABuildWithoutLevelScenesLoadsNothing) {
+  testing::writeFile(dir_ / "assets/scenes/loading.json", R"({"name": "Loading", "objects": [
+    {"name": "SceneSystem", "components": [{"type": "SceneSystem", "sceneType": "Loading"}]}]})");
+  testing::writeFile(dir_ / "assets/build.json", R"({"scenes": ["scenes/loading.json", "scenes/loading.json"]})");
+  Engine& e = startEngine((dir_ / "assets").string());
+  LogCapture log(true);
+  ASSERT_TRUE(e.scenes.loadNow(1));
+  runSeconds(2.0);
+  EXPECT_EQ(e.scenes.activeSceneIndex(), 1);
+  EXPECT_EQ(log.count("no level scene"), 1);
+}
+
+}  // namespace
+}  // namespace tall

@@ -22,6 +22,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   registerPhysicsComponents(registry);
   registerMeshComponents(registry);
   registerRopeComponents(registry);
+  registerAnimComponents(registry);
 }
 
 Engine::~Engine() {

@@ -2,6 +2,7 @@
 // Game code reaches the running engine through engine(); there is one at a time.
 #pragma once
 
+#include "platform/anim/anim.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
@@ -59,6 +60,7 @@ class Engine {
   PhysicsSystem physics{world, loop};
   // After physics: hooks of one phase run in the order they were added, so ropes step after bodies.
   RopeSystem ropes{world, loop};
+  AnimationSystem anims{clock, config_.assetsRoot};
   SettingsStore store;
   ComponentRegistry registry;
   SceneManager scenes{world, loop, registry, config_.assetsRoot};

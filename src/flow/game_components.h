@@ -1,4 +1,5 @@
-// Every component class of the game, registered for scene files in one call.
+// Every component class of the game (and of the UI and effect modules), registered for scene
+// files in one call.
 #pragma once
 
 namespace tall {

@@ -1,0 +1,7 @@
+#include "platform/fx/fx.h"
+
+namespace tall {
+
+void registerFxComponents(ComponentRegistry& registry) { registry.add<ParticleEmitter>(); }
+
+}  // namespace tall

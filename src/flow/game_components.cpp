@@ -3,6 +3,7 @@
 #include "flow/game_controller.h"
 #include "flow/scene_system.h"
 #include "giraffe/player.h"
+#include "platform/camera/camera.h"
 #include "platform/canvas/canvas.h"
 #include "platform/fx/fx.h"
 
@@ -10,6 +11,7 @@ namespace tall {
 
 void registerGameComponents(ComponentRegistry& registry) {
   // Engine modules that sit above the engine aggregate register here, with the game's own.
+  registerCameraComponents(registry);
   registerCanvasComponents(registry);
   registerFxComponents(registry);
   registry.add<SceneSystem>();

@@ -9,21 +9,10 @@ namespace tall {
 
 namespace {
 
-struct AnimReader {
-  JsonDocument doc;
+struct AnimReader : DocumentReader {
   std::string clipDir;
-  std::vector<SceneError> errors;
   std::vector<std::string> otherFiles;  // faults of clip files, already located
   AnimController out;
-
-  void fail(const std::string& pointer, std::string field, std::string message) {
-    SceneError e;
-    e.file = doc.file;
-    e.field = std::move(field);
-    e.message = std::move(message);
-    e.pointer = pointer;
-    errors.push_back(std::move(e));
-  }
 
   bool number(const Json& v, const std::string& ptr, const std::string& field, float& to) {
     if (!v.is_number() || !std::isfinite(v.get<double>())) {
@@ -184,7 +173,7 @@ struct AnimReader {
       fail(ptr, field, "expected a readable clip file, found " + inQuotes(path) + " (" + reason + ")");
       return nullptr;
     }
-    AnimReader sub{JsonDocument{path, std::move(txt), {}}, clipDir, {}, {}, {}};
+    AnimReader sub{{JsonDocument{path, std::move(txt), {}}, {}}, clipDir, {}, {}};
     auto c = std::make_shared<AnimClip>();
     c->name = path;
     std::string error;
@@ -305,7 +294,7 @@ int AnimController::stateIndex(std::string_view name) const {
 
 bool parseAnimController(std::string text, const std::string& fileName, const std::string& clipDir,
                          AnimController& out, std::string& error) {
-  AnimReader reader{JsonDocument{fileName, std::move(text), {}}, clipDir, {}, {}, {}};
+  AnimReader reader{{JsonDocument{fileName, std::move(text), {}}, {}}, clipDir, {}, {}};
   reader.out.file = fileName;
   const bool ok = readLocatedDocument(reader.doc, reader.errors, error, [&] { reader.read(); });
   if (!reader.otherFiles.empty()) {

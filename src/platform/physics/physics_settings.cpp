@@ -8,20 +8,9 @@ namespace tall {
 
 namespace {
 
-struct SettingsReader {
-  JsonDocument doc;
+struct SettingsReader : DocumentReader {
   const LayerTable* layers;
   PhysicsSettings settings;
-  std::vector<SceneError> errors;
-
-  void fail(const std::string& pointer, std::string field, std::string message) {
-    SceneError e;
-    e.file = doc.file;
-    e.field = std::move(field);
-    e.message = std::move(message);
-    e.pointer = pointer;
-    errors.push_back(std::move(e));
-  }
 
   static bool isFiniteNumber(const Json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
 
@@ -96,7 +85,7 @@ struct SettingsReader {
 
 bool parsePhysicsSettings(std::string text, const std::string& fileName, const LayerTable& layers,
                           PhysicsSettings& out, std::string& error) {
-  SettingsReader reader{JsonDocument{fileName, std::move(text), {}}, &layers, {}, {}};
+  SettingsReader reader{{JsonDocument{fileName, std::move(text), {}}, {}}, &layers, {}};
   if (!readLocatedDocument(reader.doc, reader.errors, error, [&] { reader.read(); })) return false;
   out = reader.settings;
   return true;

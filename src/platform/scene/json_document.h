@@ -40,6 +40,22 @@ std::string describeJson(const Json& j);
 // Quoted and shortened for messages.
 std::string inQuotes(std::string_view text);
 
+// A document and the faults found in it, each at a JSON pointer: the state of a small settings
+// reader, which adds what it reads beside these.
+struct DocumentReader {
+  JsonDocument doc;
+  std::vector<SceneError> errors;
+
+  void fail(const std::string& pointer, std::string field, std::string message) {
+    SceneError e;
+    e.file = doc.file;
+    e.field = std::move(field);
+    e.message = std::move(message);
+    e.pointer = pointer;
+    errors.push_back(std::move(e));
+  }
+};
+
 // A small settings document read like a scene file: parses `doc`, lets `read` collect its faults
 // into `errors`, then locates them. False with every fault as text in `error`.
 template <class Read>

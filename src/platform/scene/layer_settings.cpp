@@ -6,19 +6,8 @@ namespace tall {
 
 namespace {
 
-struct LayerReader {
-  JsonDocument doc;
-  std::vector<SceneError> errors;
+struct LayerReader : DocumentReader {
   LayerTable table;
-
-  void fail(const std::string& pointer, std::string field, std::string message) {
-    SceneError e;
-    e.file = doc.file;
-    e.field = std::move(field);
-    e.message = std::move(message);
-    e.pointer = pointer;
-    errors.push_back(std::move(e));
-  }
 
   void name(int layer, const Json& value, const std::string& pointer, const std::string& field) {
     if (!value.is_string()) {
@@ -71,7 +60,7 @@ struct LayerReader {
 }  // namespace
 
 bool parseLayerSettings(std::string text, const std::string& fileName, LayerTable& table, std::string& error) {
-  LayerReader reader{JsonDocument{fileName, std::move(text), {}}, {}, {}};
+  LayerReader reader{{JsonDocument{fileName, std::move(text), {}}, {}}, {}};
   if (!readLocatedDocument(reader.doc, reader.errors, error, [&] { reader.read(); })) return false;
   table = reader.table;
   return true;

@@ -10,3 +10,15 @@ target_include_directories(tall_thirdparty SYSTEM INTERFACE
   ${TALL_GLM_INCLUDE} ${TALL_JSON_INCLUDE} ${TALL_STB_INCLUDE} ${TALL_TWEENY_INCLUDE})
 target_compile_definitions(tall_thirdparty INTERFACE
   GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL GLM_FORCE_SILENT_WARNINGS)
+
+# The window and the GPU (optional: without them the build is headless only, which is all the
+# tests of the game need; `scripts/install-deps` with TALL_WITH_WINDOW=1 installs them).
+find_library(TALL_GLESV2_LIBRARY GLESv2)
+find_path(TALL_GLES3_INCLUDE GLES3/gl3.h)
+find_package(glfw3 3.3 QUIET)
+if(TALL_GLESV2_LIBRARY AND TALL_GLES3_INCLUDE AND glfw3_FOUND)
+  set(TALL_HAS_WINDOW ON)
+else()
+  set(TALL_HAS_WINDOW OFF)
+  message(STATUS "No GLFW or OpenGL ES 3 found: building the headless host only")
+endif()

@@ -11,8 +11,9 @@
 namespace tall {
 
 // Winding: the corners of a front face run so that cross(p1 - p0, p2 - p0) points out of the surface.
-// In our left-handed world that reads clockwise seen from outside; the renderer's one mirror into GL's
-// right-handed clip space turns it counter-clockwise, which is GL's default front face.
+// In our left-handed world that reads clockwise seen from outside. The renderer's mirror into GL's
+// right-handed eye space leaves the picture on screen as it is, so front faces stay clockwise on
+// screen and the GPU backend culls with a clockwise front face.
 // Texture space follows the same rule: seen from outside, u grows to the right and v grows upwards.
 
 // A range of the index list drawn with one material slot.

@@ -1,0 +1,30 @@
+#include "platform/render/render.h"
+
+namespace tall {
+
+// The same calls a GPU backend makes for the 3D frame: one per item, one per batch of discs or
+// particles, two triangles for each disc and particle.
+void NullRenderer::draw(const RenderFrame& frame) {
+  stats_ = RenderStats{};
+  for (const DrawItem& item : frame.items) {
+    ++stats_.drawCalls;
+    stats_.triangles += static_cast<int>(item.indexCount / 3);
+  }
+  if (!frame.shadows.empty()) {
+    ++stats_.drawCalls;
+    stats_.triangles += 2 * static_cast<int>(frame.shadows.size());
+  }
+  if (!frame.billboards.empty()) {
+    ++stats_.drawCalls;
+    stats_.triangles += 2 * static_cast<int>(frame.billboards.size());
+  }
+  ++frameCount;
+}
+
+const RenderFrame& NullRenderer::render(const World& world, Vector2 screenSize) {
+  lastFrame = gatherFrame(world, screenSize);
+  draw(lastFrame);
+  return lastFrame;
+}
+
+}  // namespace tall

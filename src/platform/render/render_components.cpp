@@ -1,0 +1,110 @@
+#include "platform/render/render.h"
+
+#include "platform/core/scene_object.h"
+#include "platform/log/log.h"
+#include "platform/mesh/mesh_filter.h"
+#include "platform/rope/particle_rope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+
+namespace tall {
+
+namespace {
+
+// Shared by every tube, so two tubes never hand out the same revision (a tube destroyed and another
+// made at its address still looks new to a GPU cache).
+uint64_t nextTubeRevision() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+std::string text(float v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+
+}  // namespace
+
+void DirectionalLight::declareFields(FieldList<DirectionalLight>& f) {
+  f.field("color", &DirectionalLight::color);
+  f.field("intensity", &DirectionalLight::intensity);
+  f.field("ambientColor", &DirectionalLight::ambientColor);
+}
+
+void RenderSettings::declareFields(FieldList<RenderSettings>& f) {
+  f.field("clearColor", &RenderSettings::clearColor);
+  f.field("fog", &RenderSettings::fog);
+  f.field("fogColor", &RenderSettings::fogColor);
+  f.field("fogStart", &RenderSettings::fogStart);
+  f.field("fogEnd", &RenderSettings::fogEnd);
+}
+
+void BlobShadow::declareFields(FieldList<BlobShadow>& f) {
+  f.field("radius", &BlobShadow::radius);
+  f.field("opacity", &BlobShadow::opacity);
+  f.field("maxDistance", &BlobShadow::maxDistance);
+}
+
+void TubeRenderer::declareFields(FieldList<TubeRenderer>& f) {
+  f.field("radius", &TubeRenderer::radius);
+  f.field("color", &TubeRenderer::color);
+  f.field("sides", &TubeRenderer::sides);
+}
+
+std::span<const Vector3> TubeRenderer::currentPoints() const {
+  if (const ParticleRope* rope = object().getComponent<ParticleRope>()) {
+    if (!rope->positions().empty()) return rope->positions();
+  }
+  return points_;
+}
+
+std::shared_ptr<const Mesh> TubeRenderer::mesh() {
+  const std::span<const Vector3> points = currentPoints();
+  if (built_ && builtRadius_ == radius && builtSides_ == sides &&
+      std::equal(points.begin(), points.end(), builtPoints_.begin(), builtPoints_.end())) {
+    return mesh_;
+  }
+  built_ = true;
+  builtRadius_ = radius;
+  builtSides_ = sides;
+  builtPoints_.assign(points.begin(), points.end());
+  mesh_.reset();
+  revision_ = nextTubeRevision();
+
+  const char* field = nullptr;
+  std::string expected, found;
+  if (!(std::isfinite(radius) && radius > 0.0f)) {
+    field = "radius";
+    expected = "a positive, finite number";
+    found = text(radius);
+  } else if (sides > kMaxPrimitiveSegments) {
+    field = "sides";
+    expected = "at most " + std::to_string(kMaxPrimitiveSegments);
+    found = std::to_string(sides);
+  }
+  if (field) {
+    if (!reported_) {
+      logError(transform().path() + " TubeRenderer." + field + ": expected " + expected + ", found " + found +
+               "; the tube is not drawn");
+    }
+    reported_ = true;
+    return nullptr;
+  }
+  reported_ = false;
+  Mesh built = tube(builtPoints_, radius, sides, true);
+  if (!built.indices.empty()) mesh_ = std::make_shared<const Mesh>(std::move(built));
+  return mesh_;
+}
+
+void registerRenderComponents(ComponentRegistry& registry) {
+  registry.add<DirectionalLight>();
+  registry.add<RenderSettings>();
+  registry.add<BlobShadow>();
+  registry.add<TubeRenderer>();
+}
+
+}  // namespace tall

@@ -10,7 +10,10 @@ void Image::declareFields(FieldList<Image>& f) {
            {"Heart", ImageShape::Heart},
            {"BrokenHeart", ImageShape::BrokenHeart},
            {"Tear", ImageShape::Tear},
-           {"Custom", ImageShape::Custom}});
+           {"Custom", ImageShape::Custom},
+           {"Giraffe", ImageShape::Giraffe},
+           {"Bush", ImageShape::Bush},
+           {"Banner", ImageShape::Banner}});
   f.field("cornerRadius", &Image::cornerRadius);
 }
 

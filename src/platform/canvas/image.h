@@ -1,12 +1,15 @@
-// A filled shape in its rectangle (a panel, a heart of the lives row): colour and shape only for
-// now; the renderer draws them later.
+// A filled shape in its rectangle (a panel, a heart of the lives row, a start-screen picture):
+// its colour and shape; the UI painter turns it into triangles.
 #pragma once
 
 #include "platform/scene/registry.h"
 
 namespace tall {
 
-enum class ImageShape { Rect, RoundedRect, Heart, BrokenHeart, Tear, Custom };
+// Every shape fills its rectangle, stretched with it. Giraffe and Bush carry their own colours,
+// which the image's colour tints (white shows them as drawn); the others take the image's colour.
+// Custom stands for a picture with no drawing of its own yet and shows as its rectangle.
+enum class ImageShape { Rect, RoundedRect, Heart, BrokenHeart, Tear, Custom, Giraffe, Bush, Banner };
 
 class Image : public Component {
  public:

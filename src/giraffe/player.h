@@ -1,8 +1,12 @@
-// The giraffe: its head window, health and dance tuning, as the level data sets them.
-// The head movement, hits and the dance build on this record.
+// The giraffe: its head window, health and dance tuning, as the level data sets them, and the
+// head's movement inside that window (drag offsets, clamping, corridor narrowing, a head ray).
 #pragma once
 
+#include "platform/anim/anim.h"
+#include "platform/physics/physics_system.h"
 #include "platform/scene/scene.h"
+
+#include <vector>
 
 namespace tall {
 
@@ -22,11 +26,27 @@ class Player : public Component {
   const ObjectRef& DummyGiraffeHead() const { return dummyGiraffeHead; }
   void DummyGiraffeHead(ObjectRef v) { dummyGiraffeHead = std::move(v); }
 
+  // Moves the head by the world offset `newPos`, keeps the rotation pivot level with it in local
+  // z, then clamps the head on the axes whose component of `mouseDim` is not zero.
+  void SetHeadPositionXY(Vector3 newPos, Vector3 mouseDim);
+  // Tweens the head windows to a corridor's bounds (offsets from the giraffe), each given bound
+  // pulled in by one head diameter; a bound of exactly 0 keeps the default one.
+  void RestrictHeadMovement(float hMin, float hMax, float vMin, float vMax);
+  // Puts both windows back to their defaults at once; tweens still running keep writing.
+  void ResetHeadRestriction();
+  // The first hit of a ray from the head's world position along `rayDirection`, up to
+  // `rayDistance`, against the layers in `mask`.
+  bool CastRayFromHead(float rayDistance, Vector3 rayDirection, LayerMask mask, RaycastHit& hit);
+
   void onCreate() override;
+  void onFirstFrame() override;
 
   static void declareFields(FieldList<Player>& f);
 
  private:
+  void ClampHeadLocalHeadPosition(Vector3 clampDim);
+  void logFault(const std::string& what) const;
+
   ObjectRef head;
   ObjectRef body;
   Vector2 headClampXMinMax{0.0f};
@@ -44,11 +64,18 @@ class Player : public Component {
   float bodyShake = 5.0f;
   float danceToWinDelay = 10.0f;
   Vector3 headLocalPosition{0.0f};
+  Vector3 prevRotatedVector{0.0f};
+  bool bDoOnce = true;
   bool bCanDance = false;
   ObjectRef headRotationPivot;
+  std::vector<Handle<Collider>> childrenCollider;
+  std::vector<Handle<Rigidbody>> childrenRigidbody;
+  ObjectRef stunParticleParent;
+  Handle<Animator> anim;
   bool bIsAlive = true;
   bool bIsPlayingEndLevel = false;
   ObjectRef dummyGiraffeHead;
+  float headDiameter = 0.0f;
   Vector2 defaultHorizontalClampMinMax{0.0f};
   Vector2 defaultVerticalClampMinMax{0.0f};
 };

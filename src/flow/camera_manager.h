@@ -1,0 +1,31 @@
+// The level's camera modes: turns the moments of a level (play, death, dance, corridors) into
+// triggers on the camera rig's animation controller, whose states pick the views.
+#pragma once
+
+#include "platform/anim/anim.h"
+#include "platform/scene/scene.h"
+
+namespace tall {
+
+class CameraManager : public Component {
+ public:
+  TALL_COMPONENT(CameraManager)
+
+  void onEnable() override;
+  void onDisable() override;
+
+  static void declareFields(FieldList<CameraManager>& f);
+
+ private:
+  void OnStartScene();
+  void OnStartGame();
+  void OnDeath();
+  void OnDance();
+  void OnRestrict(bool bRestrictionStarted, bool bAffectCorridorCam);
+  // Sets the trigger, or says in the log that the rig has no controller to switch.
+  void setViewTrigger(const char* trigger);
+
+  Handle<Animator> anim;
+};
+
+}  // namespace tall

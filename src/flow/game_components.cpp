@@ -1,11 +1,16 @@
 #include "flow/game_components.h"
 
+#include "flow/camera_manager.h"
 #include "flow/game_controller.h"
 #include "flow/scene_system.h"
 #include "giraffe/player.h"
+#include "giraffe/player_controller.h"
 #include "platform/camera/camera.h"
 #include "platform/canvas/canvas.h"
 #include "platform/fx/fx.h"
+#include "platform/render/render.h"
+#include "ui/game_canvas_animation_controller.h"
+#include "ui/ui_controller.h"
 
 namespace tall {
 
@@ -14,9 +19,14 @@ void registerGameComponents(ComponentRegistry& registry) {
   registerCameraComponents(registry);
   registerCanvasComponents(registry);
   registerFxComponents(registry);
+  registerRenderComponents(registry);
   registry.add<SceneSystem>();
   registry.add<GameController>();
   registry.add<Player>();
+  registry.add<PlayerController>();
+  registry.add<CameraManager>();
+  registry.add<UIController>();
+  registry.add<GameCanvasAnimationController>();
 }
 
 }  // namespace tall

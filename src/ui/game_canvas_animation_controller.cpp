@@ -1,0 +1,30 @@
+#include "ui/game_canvas_animation_controller.h"
+
+#include "platform/log/log.h"
+#include "ui/ui_controller.h"
+
+namespace tall {
+
+void GameCanvasAnimationController::onFirstFrame() {
+  UIController = world().findFirstActive<tall::UIController>();
+  if (!UIController) {
+    logError(transform().path() + " GameCanvasAnimationController: the scene has no active UIController; heart "
+                                  "breaks will not end");
+  }
+}
+
+void GameCanvasAnimationController::DisableHearts() {
+  if (tall::UIController* ui = UIController.get()) {
+    ui->DisableHearts();
+  } else {
+    logError(transform().path() + " GameCanvasAnimationController: DisableHearts with no UIController to tell");
+  }
+}
+
+bool GameCanvasAnimationController::onAnimationEvent(std::string_view name) {
+  if (name != "DisableHearts") return false;
+  DisableHearts();
+  return true;
+}
+
+}  // namespace tall

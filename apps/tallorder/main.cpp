@@ -1,4 +1,5 @@
-// tallorder: the game's hosts. `sim` runs headless; the window host comes with the renderer.
+// tallorder: the game's hosts. `play` opens the desktop window; `sim` runs headless.
+#include "play.h"
 #include "sim.h"
 
 #include <cstdio>
@@ -8,8 +9,23 @@
 namespace {
 
 const char* kUsage =
-    "usage: tallorder sim [--assets DIR] [--scene NAME|INDEX] [--seconds S | --frames N] [--dt SECONDS]\n"
-    "                     [--input SCRIPT] [--settings FILE] [--seed N] [--trace]\n";
+    "usage: tallorder play [--assets DIR] [--scene NAME|INDEX] [--input SCRIPT] [--settings FILE] [--seed N]\n"
+    "                      [--width W] [--height H] [--screenshot FILE --frames N] [--frames N] [--dt SECONDS]\n"
+    "                      [--play] [--trace] [--probe-head]\n"
+    "       tallorder sim  [--assets DIR] [--scene NAME|INDEX] [--seconds S | --frames N] [--dt SECONDS]\n"
+    "                      [--input SCRIPT] [--settings FILE] [--seed N] [--play] [--trace]\n"
+    "\n"
+    "play opens a resizable window (540x960 by default); the mouse is the pointer, F1 shows the frame time.\n"
+    "  --screenshot FILE --frames N   draw N frames at a fixed 1/60 s, write frame N as a PNG and exit\n"
+    "  --frames N                     exit after N frames\n"
+    "  --dt SECONDS                   a fixed frame time instead of the real one\n"
+    "  --probe-head                   at exit print a JSON line: the head's pixel and colour\n"
+    "sim runs without a window at a fixed frame time (default 1/60 s for 10 s) and prints nothing\n"
+    "unless --trace asks for the JSON-lines trace.\n"
+    "  --play    press the start screen's Play button as a player would, once per scene load, as soon\n"
+    "            as it shows: the button named by a component's playButton field, else the object\n"
+    "            named PlayButton; down at its centre on one frame, up on the next\n"
+    "  --input   a JSON input script (see src/platform/input/input.h); it shares the input with --play\n";
 
 }  // namespace
 
@@ -22,6 +38,7 @@ int main(int argc, char** argv) {
   const std::string command = args[0];
   args.erase(args.begin());
   if (command == "sim") return tall::runSim(args);
+  if (command == "play") return tall::runPlay(args);
   std::fprintf(stderr, "tallorder: unknown command '%s'\n%s", command.c_str(), kUsage);
   return 2;
 }

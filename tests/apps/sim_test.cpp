@@ -1,46 +1,18 @@
 // The headless host as a player of the build list would run it: the real executable, its
 // trace on stdout and its exit code.
-#include <nlohmann/json.hpp>
+#include "apps/run_tallorder.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tall {
 namespace {
-
-struct SimRun {
-  int exitCode = -1;
-  std::string out;
-  std::vector<nlohmann::json> lines;
-};
-
-SimRun runTallorder(const std::string& args) {
-  const std::string command = std::string("'") + TALL_TALLORDER_EXE + "' " + args + " 2>&1";
-  SimRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 4096> buf{};
-  while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) run.out.append(buf.data(), n);
-  int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  size_t start = 0;
-  while (start < run.out.size()) {
-    size_t end = run.out.find('\n', start);
-    if (end == std::string::npos) end = run.out.size();
-    std::string line = run.out.substr(start, end - start);
-    start = end + 1;
-    auto parsed = nlohmann::json::parse(line, nullptr, false);
-    if (!parsed.is_discarded()) run.lines.push_back(parsed);
-  }
-  return run;
-}
 
 struct SimTest : ::testing::Test {
   std::filesystem::path settings;
@@ -75,6 +47,23 @@ TEST_F(SimTest, TraceShowsLogoLoadingAndLevelWithASceneStartInEach) {
   EXPECT_EQ(summary["frames"], 240);
   EXPECT_EQ(summary["state"]["levelToLoad"], 0);
   EXPECT_EQ(summary["state"]["fruitCount"], 0);
+}
+
+// The level waits on its start screen until Play is pressed; --play presses it once it shows.
+TEST_F(SimTest, PlayStartsTheLevelOnceItsStartScreenShows) {
+  for (const bool press : {true, false}) {
+    SimRun r = runTallorder(common() + " --trace --seconds 6" + (press ? " --play" : ""));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::vector<std::string> level;  // events after the level scene loaded
+    bool inLevel = false;
+    for (const auto& l : r.lines) {
+      if (l.value("type", "") == "scene") inLevel = l["name"] == "Level1";
+      if (inLevel && l.value("type", "") == "event") level.push_back(l["name"]);
+    }
+    ASSERT_FALSE(level.empty()) << "the level never loaded\n" << r.out;
+    EXPECT_EQ(level.front(), "OnSceneStart") << r.out;
+    EXPECT_EQ(std::count(level.begin(), level.end(), "StartGame"), press ? 1 : 0) << "--play " << press << "\n" << r.out;
+  }
 }
 
 TEST_F(SimTest, TheLogoSceneHandsOverAfterOneAndAHalfSeconds) {

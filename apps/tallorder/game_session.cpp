@@ -1,0 +1,83 @@
+#include "game_session.h"
+
+#include "asset_root.h"
+#include "flow/game_components.h"
+#include "flow/game_state.h"
+#include "platform/render/render.h"
+#include "play_presser.h"
+#include "trace_writer.h"
+
+#include <cstdlib>
+
+namespace tall {
+
+int resolveScene(const SceneManager& scenes, const std::string& nameOrIndex) {
+  char* end = nullptr;
+  long index = std::strtol(nameOrIndex.c_str(), &end, 10);
+  if (!nameOrIndex.empty() && end && *end == '\0') {
+    return index >= 0 && index < scenes.sceneCount() ? static_cast<int>(index) : -1;
+  }
+  for (int i = 0; i < scenes.sceneCount(); ++i) {
+    if (scenes.sceneName(i) == nameOrIndex) return i;
+  }
+  return -1;
+}
+
+std::unique_ptr<GameSession> GameSession::open(const SessionOptions& o, Vector2 screenSize, std::string& error) {
+  EngineConfig config;
+  config.assetsRoot = o.assetsDir.empty() ? findAssetsRoot() : o.assetsDir;
+  if (config.assetsRoot.empty()) {
+    error = "no assets folder found (give one with --assets DIR)";
+    return nullptr;
+  }
+  config.settingsPath = o.settingsFile.empty() ? defaultSettingsPath() : o.settingsFile;
+  config.seed = o.seed;
+  config.screenSize = screenSize;
+
+  std::unique_ptr<GameSession> s(new GameSession());
+  if (!o.inputScript.empty()) {
+    s->script_ = ScriptedInput::load(o.inputScript, error);
+    if (!s->script_) return nullptr;
+    s->input_.setScript(&*s->script_);
+  }
+
+  s->engine_ = std::make_unique<Engine>(config);
+  Engine& engine = *s->engine_;
+  // The trace writer listens from the start, so the engine's own first lines are traced too.
+  if (o.trace) s->trace_ = std::make_unique<TraceWriter>(engine, stdout);
+  registerGameComponents(engine.registry);
+  // Scenes describe their light, sky and shadows; a headless run reads them like a window does.
+  registerRenderComponents(engine.registry);
+  if (!engine.start(error)) return nullptr;
+  engine.input.setSource(&s->input_);
+  if (o.pressPlay) s->presser_ = std::make_unique<PlayPresser>(engine, s->input_);
+
+  int first = 0;
+  if (!o.scene.empty()) {
+    first = resolveScene(engine.scenes, o.scene);
+    if (first < 0) {
+      error = "the build list has no scene '" + o.scene + "'";
+      return nullptr;
+    }
+  }
+  LogCapture capture;
+  if (!engine.scenes.loadNow(first)) {
+    error = "scene '" + engine.scenes.sceneName(first) + "' was refused";
+    for (const std::string& line : capture.lines()) error += "\n  " + line;
+    return nullptr;
+  }
+  return s;
+}
+
+GameSession::~GameSession() = default;
+
+void GameSession::runFrame(float dt) {
+  if (presser_) presser_->beforeFrame();
+  engine_->runFrame(dt);
+}
+
+void GameSession::finish() {
+  if (trace_) trace_->writeSummary(dumpGameState(*engine_));
+}
+
+}  // namespace tall

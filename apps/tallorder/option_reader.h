@@ -1,0 +1,48 @@
+// Reading command-line options: values, numbers and the options every command that runs the game
+// shares, each mistake reported as one line that names the option.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tall {
+
+// What any run of the game needs: where the content is, where to start, what drives the input.
+struct SessionOptions {
+  std::string assetsDir;     // empty: found from the working folder or beside the executable
+  std::string scene;         // empty: the build list from its first scene
+  std::string inputScript;   // empty: no script
+  std::string settingsFile;  // empty: the user's settings file
+  uint64_t seed = 1;
+  bool trace = false;
+  bool pressPlay = false;  // --play: press the start screen's Play button
+};
+
+enum class OptionResult { NotMine, Taken, Failed };
+
+class OptionReader {
+ public:
+  explicit OptionReader(const std::vector<std::string>& args) : args_(&args) {}
+
+  bool done() const { return next_ >= args_->size(); }
+  // The next option; the value readers below take the argument after it.
+  const std::string& take() { return (*args_)[next_++]; }
+
+  bool value(const std::string& option, std::string& out, std::string& error);
+  // A finite number within [min, max] (above min when `aboveMin`); `expects` completes
+  // "--dt expects ..." on a mistake.
+  bool number(const std::string& option, double min, double max, const char* expects, double& out,
+              std::string& error, bool aboveMin = false);
+  bool wholeNumber(const std::string& option, int64_t min, int64_t max, const char* expects, int64_t& out,
+                   std::string& error);
+
+  // --assets, --scene, --input, --settings, --seed, --trace, --play.
+  OptionResult sessionOption(const std::string& option, SessionOptions& o, std::string& error);
+
+ private:
+  const std::vector<std::string>* args_;
+  size_t next_ = 0;
+};
+
+}  // namespace tall

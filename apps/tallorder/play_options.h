@@ -1,0 +1,27 @@
+// Command-line options of `tallorder play`, parsed without side effects (no window opens before
+// every mistake has been reported as one line).
+#pragma once
+
+#include "option_reader.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tall {
+
+struct PlayOptions {
+  SessionOptions session;
+  int width = 540;  // the window, in screen coordinates
+  int height = 960;
+  std::string screenshot;         // empty: none
+  std::optional<int64_t> frames;  // run this many frames, then exit (the screenshot is of the last)
+  std::optional<double> dt;       // a fixed frame time; none: real elapsed time (fixed 1/60 with a screenshot)
+  bool probeHead = false;         // print where the head is on screen and its colour at exit
+};
+
+// Parses the arguments after "play". On a mistake returns nothing and sets `error` to one line.
+std::optional<PlayOptions> parsePlayOptions(const std::vector<std::string>& args, std::string& error);
+
+}  // namespace tall

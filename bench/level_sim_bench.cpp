@@ -1,0 +1,36 @@
+// Simulation time per frame of Level1 headless, from Play on: everything a frame runs (input,
+// physics, the neck's rope, ticks, routines, tweens, animation), at the fixed 1/60 s frame time.
+#include "level_session.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace tall {
+namespace {
+
+// One iteration is one frame; a fixed count plays the same ten seconds of the level each time.
+void BM_LevelSimFrame(benchmark::State& state) {
+  std::string error;
+  std::unique_ptr<Engine> engine = startLevelAfterPlay(kDefaultScreenSize, error);
+  if (!engine) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::vector<double> frameMs;
+  frameMs.reserve(static_cast<size_t>(state.max_iterations));
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    engine->runFrame(kBenchFrameTime);
+    frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::nth_element(frameMs.begin(), frameMs.begin() + frameMs.size() / 2, frameMs.end());
+  state.counters["medianMs"] = frameMs.empty() ? 0.0 : frameMs[frameMs.size() / 2];
+  state.counters["objects"] = static_cast<double>(engine->world.objectCount());
+}
+BENCHMARK(BM_LevelSimFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tall

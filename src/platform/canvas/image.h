@@ -2,6 +2,7 @@
 // its colour and shape; the UI painter turns it into triangles.
 #pragma once
 
+#include "platform/anim/anim.h"
 #include "platform/scene/registry.h"
 
 namespace tall {
@@ -11,7 +12,8 @@ namespace tall {
 // Custom stands for a picture with no drawing of its own yet and shows as its rectangle.
 enum class ImageShape { Rect, RoundedRect, Heart, BrokenHeart, Tear, Custom, Giraffe, Bush, Banner };
 
-class Image : public Component {
+// An animator's colour track recolours it (a heart that flashes and fades as it breaks).
+class Image : public Component, public ColorTarget {
  public:
   TALL_COMPONENT(Image)
 
@@ -19,6 +21,7 @@ class Image : public Component {
   ImageShape shape = ImageShape::Rect;
   float cornerRadius = 0.0f;  // canvas units, RoundedRect
 
+  void setAnimatedColor(Color animated) override { color = animated; }
   static void declareFields(FieldList<Image>& f);
 };
 

@@ -2,6 +2,7 @@
 // for now; the renderer bakes the fonts and lays the glyphs out later.
 #pragma once
 
+#include "platform/anim/anim.h"
 #include "platform/scene/registry.h"
 
 #include <string>
@@ -10,7 +11,8 @@ namespace tall {
 
 enum class TextAlignment { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
 
-class Text : public Component {
+// An animator's colour track recolours it, as it does an Image.
+class Text : public Component, public ColorTarget {
  public:
   TALL_COMPONENT(Text)
 
@@ -21,6 +23,7 @@ class Text : public Component {
   const std::string& text() const { return text_; }
   void setText(std::string text) { text_ = std::move(text); }
 
+  void setAnimatedColor(Color animated) override { color = animated; }
   static void declareFields(FieldList<Text>& f);
 
  private:

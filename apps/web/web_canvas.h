@@ -1,0 +1,60 @@
+// The page's canvas: its WebGL2 context, a drawing buffer that follows the canvas's size on the
+// page in device pixels, and the conversion of page positions into the engine's screen pixels.
+#pragma once
+
+#include "platform/core/math.h"
+
+#include <memory>
+#include <string>
+
+namespace tall {
+
+// Phones report pixel ratios of 3 and more; beyond 2 the extra pixels cost fill rate that a
+// small screen does not show.
+inline constexpr double kMaxPixelRatio = 2.0;
+
+class WebCanvas {
+ public:
+  // Creates a WebGL2 context on the element `selector` names ("#canvas") and makes it current.
+  // Null with `error` when the element is missing or the browser gives no WebGL2 context.
+  static std::unique_ptr<WebCanvas> open(const std::string& selector, std::string& error);
+  ~WebCanvas();
+  WebCanvas(const WebCanvas&) = delete;
+  WebCanvas& operator=(const WebCanvas&) = delete;
+
+  // Reads where the canvas is on the page and resizes its drawing buffer to its CSS size times
+  // the device pixel ratio (at most kMaxPixelRatio). Once a frame, before drawing.
+  void followPage();
+  // The drawing buffer, in pixels: the engine's screen size.
+  Vector2 pixelSize() const { return pixels_; }
+  double pixelRatio() const { return ratio_; }
+
+  // A position in CSS pixels from the viewport's top-left corner (an event's clientX/Y) as screen
+  // pixels of the drawing buffer, origin bottom-left, y up.
+  Vector2 clientToPixels(double clientX, double clientY) const;
+  // The reverse: where a screen pixel is on the page, in CSS pixels from the viewport's top-left.
+  Vector2 pixelsToClient(Vector2 pixel) const;
+
+  // While the browser has taken the GPU away (a phone putting the tab to sleep) nothing draws.
+  bool contextLost() const { return lost_; }
+  // True once after the context came back: whatever was on the GPU must be made again.
+  bool takeRestored();
+
+  const std::string& selector() const { return selector_; }
+
+ private:
+  WebCanvas() = default;
+  // html5.h's context callbacks (EM_BOOL is int); `canvas` is this.
+  static int onContextLost(int eventType, const void* reserved, void* canvas);
+  static int onContextRestored(int eventType, const void* reserved, void* canvas);
+
+  std::string selector_;
+  int context_ = 0;  // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
+  Vector2 pixels_{0.0f};
+  double left_ = 0.0, top_ = 0.0, cssWidth_ = 0.0, cssHeight_ = 0.0;
+  double ratio_ = 1.0;
+  bool lost_ = false;
+  bool restored_ = false;
+};
+
+}  // namespace tall

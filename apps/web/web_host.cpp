@@ -1,0 +1,156 @@
+#include "web_host.h"
+
+#include "flow/game_state.h"
+#include "platform/canvas/button.h"
+#include "platform/canvas/rect_transform.h"
+#include "platform/log/log.h"
+#include "platform/render/render.h"
+#include "play_presser.h"
+
+#include <emscripten/console.h>
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tall {
+
+namespace {
+
+constexpr const char* kFontPath = "fonts/DejaVuSans-Bold.ttf";
+constexpr double kDefaultFrameSeconds = 1.0 / 60.0;
+
+double nowSeconds() { return emscripten_get_now() / 1000.0; }
+
+std::unique_ptr<GlRenderer> startRenderer(std::string& error) {
+  auto renderer = std::make_unique<GlRenderer>();
+  if (!renderer->init(error)) {
+    error = "the GPU backend did not start: " + error;
+    return nullptr;
+  }
+  return renderer;
+}
+
+// Where the Play button can be pressed now, in screen pixels; nothing while there is none.
+std::optional<Vector2> playButtonPixel(const World& world, Vector2 screen) {
+  const SceneObject* object = findPlayButtonObject(world);
+  if (!object) return std::nullopt;
+  const Button* button = object->getComponent<Button>();
+  const RectTransform* rect = object->getComponent<RectTransform>();
+  if (!button || !rect || !button->isActiveAndEnabled() || !button->interactable) return std::nullopt;
+  return rect->screenRect(screen).center();
+}
+
+nlohmann::json pair(Vector2 v) { return nlohmann::json::array({v.x, v.y}); }
+
+}  // namespace
+
+std::unique_ptr<WebHost> WebHost::start(const WebOptions& options, std::string& error) {
+  std::unique_ptr<WebHost> h(new WebHost());
+  // The browser's console is the page's stderr. A trace carries the log lines itself.
+  if (!options.session.trace) {
+    setLogToStderr(false);
+    h->logListener_ = addLogListener([](std::string_view line) {
+      const std::string text(line);
+      if (line.substr(0, 7) == "error: ") emscripten_console_error(text.c_str());
+      else emscripten_console_log(text.c_str());
+    });
+  }
+  h->canvas_ = WebCanvas::open(kCanvasSelector, error);
+  if (!h->canvas_) return nullptr;
+  h->session_ = GameSession::open(options.session, h->canvas_->pixelSize(), error);
+  if (!h->session_) return nullptr;
+  h->input_ = std::make_unique<WebInput>(*h->canvas_, h->session_->input().queue());
+  h->renderer_ = startRenderer(error);
+  if (!h->renderer_) return nullptr;
+  std::string fontError;
+  // Without the font the game still plays; its labels are left out.
+  if (!h->painter_.loadFont(h->session_->engine().assetPath(kFontPath), fontError)) logError(fontError);
+  h->overlay_ = options.stats;
+  h->last_ = nowSeconds();
+  return h;
+}
+
+WebHost::~WebHost() {
+  // The GPU backend and the input go before the canvas whose context and events they use.
+  renderer_.reset();
+  input_.reset();
+  session_.reset();
+  canvas_.reset();
+  if (logListener_) {
+    removeLogListener(logListener_);
+    setLogToStderr(true);
+  }
+}
+
+bool WebHost::frame(std::string& error) {
+  const double now = nowSeconds();
+  const double elapsed = frames_ == 0 ? kDefaultFrameSeconds : now - last_;
+  last_ = now;
+  canvas_->followPage();
+  // The game waits while the GPU is away; the clamp keeps its clock from leaping on return.
+  if (canvas_->contextLost()) return true;
+  if (canvas_->takeRestored()) {
+    // Everything the old backend made went with the old context.
+    renderer_ = startRenderer(error);
+    if (!renderer_) return false;
+  }
+  const Vector2 screen = canvas_->pixelSize();
+  if (screen.x < 1.0f || screen.y < 1.0f) return true;  // a hidden canvas: nothing to draw into
+
+  session_->setScreenSize(screen);
+  session_->runFrame(static_cast<float>(std::clamp(elapsed, 0.0, kMaxFrameSeconds)));
+  const double drawStart = nowSeconds();
+  const double update = (drawStart - now) * 1000.0;
+  updateMs_ = frames_ == 0 ? update : updateMs_ + (update - updateMs_) / static_cast<double>(FrameTimes::kWindow);
+  if (session_->engine().input.getKeyDown(Key::F1)) overlay_ = !overlay_;
+
+  draw(screen);
+  times_.add(elapsed, nowSeconds() - drawStart);
+  if (++frames_ == 1) {
+    EM_ASM({
+      if (Module.tallStarted) Module.tallStarted();
+    });
+  }
+  return true;
+}
+
+void WebHost::draw(Vector2 screen) {
+  Engine& engine = session_->engine();
+  const RenderFrame picture = gatherFrame(engine.world, screen);
+  painter_.paint(engine.world, screen, ui_);
+  if (overlay_) {
+    // Bottom left, as on the desktop: the game's own heads-up display takes the top.
+    const float size = std::max(12.0f, std::round(18.0f * screen.y / 960.0f));
+    const Vector2 at{size * 0.6f, size * 0.8f};
+    const std::string text = times_.text(renderer_->stats().drawCalls);
+    // A dark copy one pixel down-right keeps the text readable over the sky and the ground alike.
+    painter_.addText(ui_, text, at + Vector2(1.0f, -1.0f), size, Color(0.0f, 0.0f, 0.0f, 0.8f));
+    painter_.addText(ui_, text, at, size, Color(1.0f, 1.0f, 0.6f, 1.0f));
+  }
+  renderer_->draw(picture, ui_, screen);
+}
+
+nlohmann::json WebHost::state() const {
+  const Engine& engine = session_->engine();
+  const Vector2 screen = canvas_->pixelSize();
+  nlohmann::json j;
+  j["frames"] = frames_;
+  j["scene"] = engine.scenes.activeSceneName();
+  j["sceneIndex"] = engine.scenes.activeSceneIndex();
+  j["state"] = dumpGameState(engine);
+  j["screen"] = pair(screen);
+  j["pixelRatio"] = canvas_->pixelRatio();
+  j["pointer"] = {{"held", engine.input.getMouseButton(0)}, {"position", pair(engine.input.mousePosition())}};
+  const std::optional<Vector2> play = playButtonPixel(engine.world, screen);
+  j["playButton"] = play ? pair(canvas_->pixelsToClient(*play)) : nlohmann::json(nullptr);
+  j["frameMs"] = times_.averageFrameMs();
+  j["updateMs"] = updateMs_;
+  j["drawMs"] = times_.averageDrawMs();
+  j["drawCalls"] = renderer_ ? renderer_->stats().drawCalls : 0;
+  j["triangles"] = renderer_ ? renderer_->stats().triangles : 0;
+  j["contextLost"] = canvas_->contextLost();
+  return j;
+}
+
+}  // namespace tall

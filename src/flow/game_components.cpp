@@ -3,8 +3,11 @@
 #include "flow/camera_manager.h"
 #include "flow/game_controller.h"
 #include "flow/scene_system.h"
+#include "giraffe/ik_foot_solver.h"
+#include "giraffe/neck_collision_handler.h"
 #include "giraffe/player.h"
 #include "giraffe/player_controller.h"
+#include "level/tree_branch.h"
 #include "platform/camera/camera.h"
 #include "platform/canvas/canvas.h"
 #include "platform/fx/fx.h"
@@ -23,7 +26,10 @@ void registerGameComponents(ComponentRegistry& registry) {
   registry.add<SceneSystem>();
   registry.add<GameController>();
   registry.add<Player>();
+  registry.add<NeckCollisionHandler>();
   registry.add<PlayerController>();
+  registry.add<IKFootSolver>();
+  registry.add<TreeBranch>();
   registry.add<CameraManager>();
   registry.add<UIController>();
   registry.add<GameCanvasAnimationController>();

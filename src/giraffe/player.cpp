@@ -1,7 +1,13 @@
 #include "giraffe/player.h"
 
+#include "flow/event_manager.h"
+#include "flow/game_controller.h"
+#include "giraffe/ik_foot_solver.h"
+#include "giraffe/neck_collision_handler.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
+
+#include <cmath>
 
 namespace tall {
 
@@ -15,6 +21,18 @@ float clampToWindow(float v, Vector2 window) {
   if (v > window.y) return window.y;
   return v;
 }
+
+constexpr float kFirstSwingDuration = 0.1f;
+constexpr float kSecondSwingDuration = 0.15f;
+// Where the head looks once a hit's swing is over, whatever the swings left.
+const Vector3 kHeadRestEuler(0.0f, 180.0f, 0.0f);
+constexpr float kDeathEffectLifetime = 2.5f;
+// World units per second, straight down: the head's fall when the ragdoll takes over.
+constexpr float kHeadFallSpeed = 15.0f;
+const Vector3 kDanceHeading(0.0f, -45.0f, 0.0f);
+constexpr float kDanceTurnDuration = 0.5f;
+// Below this squared length the dance circle has not started yet.
+constexpr float kCircleStartedSq = 1e-10f;
 
 }  // namespace
 
@@ -50,6 +68,8 @@ void Player::onCreate() {
     logFault("body is not set; the ragdoll has no colliders or bodies");
   }
   anim = object().getComponent<Animator>();
+  // Inactive ones too: the neck may be switched off when the giraffe is made.
+  neckCollisionHandler = object().getComponentInChildren<NeckCollisionHandler>(true);
 
   SceneObject* h = head.get();
   if (!h) logFault("head is not set; the head cannot move");
@@ -74,6 +94,11 @@ void Player::onCreate() {
 
 void Player::onFirstFrame() {
   if (SceneObject* stun = stunParticleParent.get()) stun->setActive(false);
+  RagdollActive(false);
+}
+
+void Player::onTick() {
+  if (engine().input.getKeyDown(Key::X)) engine().routines.start(*this, DanceRoutine(0.0f));
 }
 
 void Player::SetHeadPositionXY(Vector3 newPos, Vector3 mouseDim) {
@@ -131,6 +156,179 @@ bool Player::CastRayFromHead(float rayDistance, Vector3 rayDirection, LayerMask 
   if (!h) return false;
   // The ray is not drawn: the engine has no editor drawing.
   return engine().physics.raycast(h->transform().position(), rayDirection, rayDistance, hit, mask);
+}
+
+void Player::DecreaseHealth(int damage) {
+  health -= damage;
+  engine().routines.start(*this, HeadHit());
+  EventManager::HeadHitEvent(damage);
+  if (health <= 0) {
+    health = 0;
+    OnDeath(false);
+  }
+}
+
+void Player::setHitCollisions(bool detect) {
+  if (SceneObject* h = head.get()) {
+    if (Rigidbody* rb = h->getComponent<Rigidbody>()) rb->setDetectCollisions(detect);
+  }
+  if (NeckCollisionHandler* neck = neckCollisionHandler.get()) neck->setEnabled(detect);
+}
+
+void Player::swingHead(Vector3 axis, float t, float duration) {
+  SceneObject* h = head.get();
+  SceneObject* pivot = headRotationPivot.get();
+  if (!h || !pivot) return;  // reported at creation
+  // The elapsed fraction is added to the step's share of the swing, so each step turns a little
+  // further than its share and a swing overshoots by design.
+  const float degrees = (headHitAngleInDeg / duration) * engine().clock.deltaTime() + t / duration;
+  h->transform().rotateAround(pivot->transform().position(), axis, degrees);
+}
+
+Routine Player::HeadHit() {
+  float t = 0.0f;
+  float duration = kFirstSwingDuration;
+  // Taken once: a giraffe that turns during the swing (the dance) keeps the hit's own axis.
+  const Vector3 axis = transform().right();
+  setHitCollisions(false);
+
+  while (t < duration) {
+    t += engine().clock.deltaTime();
+    swingHead(-axis, t, duration);
+    co_await WaitEndOfFrame{};
+  }
+  // A giraffe killed during the run falls as a ragdoll; its head is not swung back.
+  if (!bIsAlive && !bIsPlayingEndLevel) {
+    setHitCollisions(true);
+    co_return;
+  }
+
+  t = 0.0f;
+  duration = kSecondSwingDuration;
+  do {
+    t += engine().clock.deltaTime();
+    swingHead(axis, t, duration);
+    co_await WaitEndOfFrame{};
+  } while (t < duration);
+
+  if (SceneObject* h = head.get()) h->transform().setLocalEulerAngles(kHeadRestEuler);
+  setHitCollisions(true);
+}
+
+void Player::OnDeath(bool bIsAttacked) {
+  if (!bIsAlive) return;
+  bIsAlive = false;
+
+  if (SceneObject* h = head.get()) {
+    // Solid, so that the fallen head lies on the ground instead of sinking through it.
+    if (Collider* c = h->getComponent<Collider>()) c->setIsTrigger(false);
+    Transform& ht = h->transform();
+    if (ht.childCount() >= 2) {
+      ht.child(ht.childCount() - 2)->object().setActive(false);
+    } else {
+      logFault("head " + h->name() + " has fewer than two children; nothing to hide at death");
+    }
+  }
+  if (bIsAttacked) spawnDeathEffect();
+
+  if (bIsPlayingEndLevel) {
+    // Past the finish line a death still wins the level: the giraffe dances instead of falling.
+    engine().routines.start(*this, DanceRoutine(0.0f));
+    engine().routines.start(*this, DelayEnd());
+    return;
+  }
+  RagdollActive(true);
+  EventManager::OnLoseEvent();
+}
+
+void Player::spawnDeathEffect() {
+  const SceneObject* prefab = particlePrefab.get();
+  if (!prefab) {
+    logFault("particlePrefab is not set; no death effect");
+    return;
+  }
+  // Not under the giraffe: the effect stays where the giraffe died.
+  SceneObject& effect = instantiate(world(), *prefab, transform().position() + particlePosOffset, identityRotation());
+  Transform& et = effect.transform();
+  et.setLocalScale(et.localScale() * particleUniformScaleOffset);
+  engine().routines.start(*this, DeactivateDeathEffect(ObjectRef(&effect)));
+}
+
+Routine Player::DeactivateDeathEffect(ObjectRef effect) {
+  co_await WaitSeconds{kDeathEffectLifetime};
+  if (SceneObject* e = effect.get()) e->setActive(false);
+}
+
+Routine Player::DelayEnd() {
+  co_await WaitSeconds{danceToWinDelay};
+  bCanDance = false;
+  EventManager::OnWinEvent();
+}
+
+void Player::RagdollActive(bool active) {
+  for (const Handle<Collider>& c : childrenCollider) {
+    if (Collider* collider = c.get()) collider->setEnabled(active);
+  }
+  for (const Handle<Rigidbody>& r : childrenRigidbody) {
+    if (Rigidbody* rb = r.get()) {
+      rb->setDetectCollisions(active);
+      rb->setIsKinematic(!active);
+    }
+  }
+  if (SceneObject* h = head.get()) {
+    if (Rigidbody* rb = h->getComponent<Rigidbody>()) {
+      rb->setIsKinematic(!active);
+      // Only for the fall: a speed left on the kinematic head moves nothing, yet it is not inert
+      // in our physics (it upset the legs' stepping during the run).
+      if (active) rb->setVelocity(Vector3(0.0f, -kHeadFallSpeed, 0.0f));
+    }
+  }
+  if (Animator* a = anim.get()) a->setEnabled(!active);
+}
+
+void Player::ToggleStunParticle() {
+  if (SceneObject* stun = stunParticleParent.get()) stun->setActive(!stun->activeSelf());
+}
+
+void Player::StartDanceRoutine(float delayAmount) { engine().routines.start(*this, DanceRoutine(delayAmount)); }
+
+Routine Player::DanceRoutine(float delay) {
+  co_await WaitSeconds{delay};
+  bCanDance = true;
+  engine().tweens.tweenRotation(transform(), kDanceHeading, kDanceTurnDuration);
+  EventManager::DanceEvent();
+  IKFootSolver::StartDance();
+  if (!GameController::Instance) logFault("no GameController in the level; the head and body do not dance");
+  while (bCanDance) {
+    HeadDance();
+    BodyDance();
+    co_await WaitEndOfFrame{};
+  }
+}
+
+void Player::HeadDance() {
+  SceneObject* h = head.get();
+  GameController* level = GameController::Instance.get();
+  if (!h || !level) return;  // both reported already
+  Transform& ht = h->transform();
+  if (bDoOnce) {
+    bDoOnce = false;
+    ht.setLocalPosition(headLocalPosition);
+  }
+  Vector3 v = glm::dot(prevRotatedVector, prevRotatedVector) >= kCircleStartedSq ? prevRotatedVector
+                                                                                  : ht.forward() * headRotationRadius;
+  // A fixed angle per step, so the circle turns faster at higher frame rates.
+  v = angleAxis(headRotationSpeed, level->gameDirection) * v;
+  prevRotatedVector = v;
+  ht.setLocalPosition(headLocalPosition + v);
+}
+
+void Player::BodyDance() {
+  SceneObject* b = body.get();
+  GameController* level = GameController::Instance.get();
+  if (!b || !level) return;  // both reported already
+  const float degrees = std::sin(engine().clock.time() * bodySpeed) * bodyShake;
+  b->transform().setLocalRotation(angleAxis(degrees, level->gameDirection));
 }
 
 }  // namespace tall

@@ -1,14 +1,17 @@
-// The giraffe: its head window, health and dance tuning, as the level data sets them, and the
-// head's movement inside that window (drag offsets, clamping, corridor narrowing, a head ray).
+// The giraffe: its head window, health and dance tuning, as the level data sets them; the head's
+// movement inside that window; hits, health, death, the ragdoll and the dance.
 #pragma once
 
 #include "platform/anim/anim.h"
 #include "platform/physics/physics_system.h"
+#include "platform/routines/routines.h"
 #include "platform/scene/scene.h"
 
 #include <vector>
 
 namespace tall {
+
+class NeckCollisionHandler;
 
 class Player : public Component {
  public:
@@ -38,14 +41,41 @@ class Player : public Component {
   // `rayDistance`, against the layers in `mask`.
   bool CastRayFromHead(float rayDistance, Vector3 rayDirection, LayerMask mask, RaycastHit& hit);
 
+  // Takes `damage` hearts (never below 0), swings the head, fires OnHeadHit(damage) and kills the
+  // giraffe at 0. A dead giraffe still swings and fires OnHeadHit.
+  void DecreaseHealth(int damage);
+  // Kills the giraffe once; `bIsAttacked` (a lion's attack) also spawns the death effect. Before
+  // the finish line the giraffe falls as a ragdoll and the level is lost; after it, it dances and
+  // the level is won danceToWinDelay seconds later.
+  void OnDeath(bool bIsAttacked);
+  // The head's back-and-forth swing of one hit, not started yet; the head and the neck detect no
+  // collisions while it runs.
+  Routine HeadHit();
+  // True: the body falls as physics bodies; false: the animated pose.
+  void RagdollActive(bool active);
+  void ToggleStunParticle();
+  // The dance begins after `delayAmount` seconds and lasts until the end-of-dance delay clears it.
+  void StartDanceRoutine(float delayAmount);
+
   void onCreate() override;
   void onFirstFrame() override;
+  void onTick() override;
 
   static void declareFields(FieldList<Player>& f);
 
  private:
   void ClampHeadLocalHeadPosition(Vector3 clampDim);
   void logFault(const std::string& what) const;
+  // Turns the head about the pivot by one step of a swing that lasts `duration`, `t` into it.
+  void swingHead(Vector3 axis, float t, float duration);
+  // The head's rigid body and the neck detect collisions again (true) or not (false).
+  void setHitCollisions(bool detect);
+  void spawnDeathEffect();
+  Routine DeactivateDeathEffect(ObjectRef effect);
+  Routine DelayEnd();
+  Routine DanceRoutine(float delay);
+  void HeadDance();
+  void BodyDance();
 
   ObjectRef head;
   ObjectRef body;
@@ -72,6 +102,7 @@ class Player : public Component {
   std::vector<Handle<Rigidbody>> childrenRigidbody;
   ObjectRef stunParticleParent;
   Handle<Animator> anim;
+  Handle<NeckCollisionHandler> neckCollisionHandler;
   bool bIsAlive = true;
   bool bIsPlayingEndLevel = false;
   ObjectRef dummyGiraffeHead;

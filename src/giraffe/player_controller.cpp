@@ -2,6 +2,7 @@
 
 #include "flow/event_manager.h"
 #include "flow/game_controller.h"
+#include "giraffe/ik_foot_solver.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -59,7 +60,11 @@ void PlayerController::SceneStart() {
   startPosition = own;
 }
 
-void PlayerController::GameStart() { bGameStarted = true; }
+void PlayerController::GameStart() {
+  // The legs first, so that they are stepping by the time the run counts as started.
+  IKFootSolver::Move();
+  bGameStarted = true;
+}
 
 void PlayerController::GameEnd() { bGameStarted = false; }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,13 @@ class GiraffeTest : public FlowTest {
   bool withFinishLine = true;
   Vector3 finishLinePosition{5.0f, 0.0f, 7.0f};  // 10 ahead of the giraffe along +z
   std::vector<nlohmann::json> extraObjects;
+  Vector3 pivotLocal{0.0f, 2.5f, 0.0f};
+  Vector3 gameDirection{0.0f, 0.0f, 1.0f};
+  std::vector<nlohmann::json> giraffeComponents;  // after the Player and its controller
+  std::vector<nlohmann::json> giraffeChildren;    // after the head, the pivot and the body
+  std::vector<nlohmann::json> bodyChildren;
+  // Runs on the started engine before the level loads (test components, clock settings).
+  std::function<void(Engine&)> beforeLoad;
 
   QueuedInput pointer;
 
@@ -95,20 +103,24 @@ class GiraffeTest : public FlowTest {
 
   // Writes the level, loads it and runs its first frame, in which the scene starts.
   void loadLevel() {
+    nlohmann::json body = {{"name", "Body"},
+                           {"transform", {{"position", {0.0, 1.0, 0.0}}}},
+                           {"components", {{{"type", "BoxCollider"}, {"size", {1.0, 1.0, 2.0}}}}}};
+    if (!bodyChildren.empty()) body["children"] = bodyChildren;
     nlohmann::json giraffe = {
         {"name", "Giraffe"},
         {"transform", {{"position", vec(giraffeStart)}}},
         {"components", {playerFields, controllerFields}},
         {"children",
          {headObject.is_null() ? standardHead() : headObject,
-          {{"name", "HeadPivot"}, {"transform", {{"position", {0.0, 2.5, 0.0}}}}},
-          {{"name", "Body"},
-           {"transform", {{"position", {0.0, 1.0, 0.0}}}},
-           {"components", {{{"type", "BoxCollider"}, {"size", {1.0, 1.0, 2.0}}}}}}}}};
+          {{"name", "HeadPivot"}, {"transform", {{"position", vec(pivotLocal)}}}},
+          body}}};
+    for (const nlohmann::json& c : giraffeComponents) giraffe["components"].push_back(c);
+    for (const nlohmann::json& c : giraffeChildren) giraffe["children"].push_back(c);
     nlohmann::json objects = {
         {{"name", "SceneSystem"}, {"components", {{{"type", "SceneSystem"}, {"sceneType", "Game"}}}}},
         {{"name", "GameController"},
-         {"components", {{{"type", "GameController"}, {"gameDirection", {0, 0, 1}}, {"endLevel", "EndLevel"}}}}},
+         {"components", {{{"type", "GameController"}, {"gameDirection", vec(gameDirection)}, {"endLevel", "EndLevel"}}}}},
         giraffe,
         {{"name", "EndLevel"}, {"active", false}, {"transform", {{"position", {5, 0, 20}}}}}};
     if (withFinishLine) {
@@ -128,6 +140,7 @@ class GiraffeTest : public FlowTest {
     e.input.setAxisSensitivity(kAxisMouseX, 1.0f);
     e.input.setAxisSensitivity(kAxisMouseY, 1.0f);
     e.input.setSource(&pointer);
+    if (beforeLoad) beforeLoad(e);
     ASSERT_TRUE(e.scenes.loadNow(0));
     frame();
   }

@@ -2,6 +2,7 @@
 // triggers, and clip events that call named operations of components on the animated object.
 #pragma once
 
+#include "platform/anim/two_bone_ik.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/scene/registry.h"

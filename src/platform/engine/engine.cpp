@@ -23,6 +23,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   registerMeshComponents(registry);
   registerRopeComponents(registry);
   registerAnimComponents(registry);
+  installTwoBoneIK(registry, loop);  // after the tween engine's hook: legs follow tweened targets too
 }
 
 Engine::~Engine() {

@@ -1,0 +1,72 @@
+// One procedural leg: the component sits on the leg's inverse-kinematics target and moves only it.
+// Running, the foot stays planted until the ground below the body drifts too far, then steps in an
+// arc (never together with its partner); dancing, it bobs, left legs against right legs.
+#pragma once
+
+#include "platform/scene/scene.h"
+
+#include <string>
+#include <vector>
+
+namespace tall {
+
+class IKFootSolver : public Component {
+ public:
+  TALL_COMPONENT(IKFootSolver)
+
+  // The legs step from now on (the run's game start calls it).
+  static void Move();
+  // The legs stop stepping and dance from their next frame tick on, for good.
+  static void StartDance();
+  // Whether this foot is in the middle of a step.
+  bool IsMoving() const { return lerp < 1.0f; }
+
+  bool bIsLeftLeg = false;
+
+  void onEnable() override;
+  void onDisable() override;
+  void onFirstFrame() override;
+  void onTick() override;
+
+  static void declareFields(FieldList<IKFootSolver>& f);
+
+ private:
+  // Shared by every leg. Each leg's first frame clears both flags, so a level that is loaded
+  // (or loaded again) starts with its legs standing still until the game starts.
+  static inline bool bCanMove = false;
+  static inline bool bCanDance = false;
+  static inline float danceLerpLeft = 0.0f;
+  static inline float danceLerpRight = 0.0f;
+
+  void OnFinish();
+  void Step();
+  void Dance();
+  void logFault(const std::string& what) const;
+
+  std::vector<std::string> layer;  // names of the layers the ground ray can hit
+  ObjectRef body;
+  Handle<IKFootSolver> otherFoot;
+  float speed = 1.0f;
+  float stepDistance = 1.0f;
+  float stepLength = 1.0f;
+  float stepHeight = 1.0f;
+  Vector3 footOffset{0.0f};
+  // Kept for the level data; the engine has no editor drawing to show them with.
+  bool drawGizmo = true;
+  float gizmoRadius = 0.1f;
+  ObjectRef giraffe;
+  ObjectRef particle;
+  float footSpacing = 0.0f;
+  Vector3 oldPosition{0.0f};
+  Vector3 currentPosition{0.0f};
+  Vector3 newPosition{0.0f};
+  float lerp = 1.0f;
+  float danceSpeed = 0.5f;
+  bool bDoOnce = true;
+  Vector3 ikTargetStartPos{0.0f};
+
+  LayerMask groundMask_ = 0;
+  bool partnerReported_ = false;
+};
+
+}  // namespace tall

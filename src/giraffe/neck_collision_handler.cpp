@@ -1,0 +1,66 @@
+#include "giraffe/neck_collision_handler.h"
+
+#include "giraffe/player.h"
+#include "level/obstacle.h"
+#include "platform/log/log.h"
+
+namespace tall {
+
+namespace {
+
+constexpr const char* kObstacleLayer = "Obstacle";
+
+}  // namespace
+
+void NeckCollisionHandler::declareFields(FieldList<NeckCollisionHandler>& f) {
+  f.field("collisionDistance", &NeckCollisionHandler::collisionDistance);
+  f.field("bShouldReceiveCollision", &NeckCollisionHandler::bShouldReceiveCollision);
+}
+
+void NeckCollisionHandler::onCreate() {
+  const std::string where = "NeckCollisionHandler on " + transform().path() + ": ";
+  solver = object().getComponent<ParticleRope>();
+  if (!solver) logLine(where + "no ParticleRope on the same object; the neck hits nothing");
+  player = object().getComponentInParent<Player>();
+  if (!player) logLine(where + "no Player on the object or above it; neck hits cost no health");
+  obstacleLayer_ = world().layers().layerOf(kObstacleLayer);
+  if (obstacleLayer_ < 0) logLine(where + "no layer named " + kObstacleLayer + "; the neck hits nothing");
+}
+
+void NeckCollisionHandler::onEnable() {
+  ParticleRope* rope = solver.get();
+  if (!rope || subscription_ != 0) return;
+  subscription_ = rope->subscribeCollision([this](const RopeCollisionReport& r) { Solver_OnCollision(r); });
+}
+
+void NeckCollisionHandler::onDisable() {
+  if (ParticleRope* rope = solver.get()) rope->unsubscribeCollision(subscription_);
+  subscription_ = 0;
+}
+
+void NeckCollisionHandler::Solver_OnCollision(const RopeCollisionReport& report) {
+  ParticleRope* rope = solver.get();
+  if (!rope) return;
+  for (const RopeContact& contact : report.contacts) {
+    if (!(contact.distance < collisionDistance)) continue;
+    Collider* collider = rope->physicsColliderOf(contact.other);
+    if (!collider) continue;
+    if (collider->object().layer() != obstacleLayer_ || !bShouldReceiveCollision) continue;
+
+    // One counted contact per report: a neck lying across two obstacles costs one heart.
+    bShouldReceiveCollision = false;
+    SceneObject& hit = collider->object();
+    if (Obstacle* obstacle = hit.getComponent<Obstacle>()) {
+      // No collider: the neck, not the head, hit it, so the obstacle leaves the health to us.
+      obstacle->ObstacleHit(nullptr);
+    } else {
+      logLine("NeckCollisionHandler on " + transform().path() + ": " + hit.transform().path() + " is on layer " +
+              kObstacleLayer + " but has no Obstacle; the neck hit costs health only");
+    }
+    if (Player* p = player.get()) p->DecreaseHealth(1);
+    break;
+  }
+  bShouldReceiveCollision = true;
+}
+
+}  // namespace tall

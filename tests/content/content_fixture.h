@@ -78,6 +78,9 @@ class ContentTest : public ::testing::Test {
     frames(1);
   }
 
+  // One pointer event now (it is read by the next frame).
+  void pointer(InputEventKind kind, Vector2 at) { pointer_.push({kind, at, Key::None, 0}); }
+
   // A finger down at `from`, moved evenly to `to` over `steps` frames, then lifted.
   void drag(Vector2 from, Vector2 to, int steps, const std::function<void()>& each = {}) {
     pointer_.push({InputEventKind::PointerDown, from, Key::None, 0});

@@ -1,4 +1,4 @@
-#include "content_fixture.h"
+#include "run_fixture.h"
 #include "platform/anim/anim.h"
 #include "platform/camera/camera.h"
 #include "platform/render/render.h"
@@ -7,8 +7,8 @@
 namespace tall {
 namespace {
 
-using testing::ContentTest;
 using testing::FireWatch;
+using testing::RunTest;
 
 constexpr Vector2 kScreen{540.0f, 960.0f};
 // The giraffe's head window in the levels: across the run (world z) and height (world y), offsets
@@ -17,23 +17,9 @@ constexpr Vector2 kAcross{-1.6f, 1.6f};
 constexpr Vector2 kHeight{2.9f, 4.7f};
 // The HUD's top band (hearts, progress bar, fruit counter) covers this much of the screen.
 constexpr float kHudBand = 160.0f;
-constexpr const char* kPlayButton = "GameCanvas/StartCanvas/PlayButton";
 
-class LevelPlay : public ContentTest {
+class LevelPlay : public RunTest {
  protected:
-  void startRun(const std::string& level) {
-    loadLevel(level);
-    seconds(0.5f);
-    press(kPlayButton);
-    ASSERT_TRUE(object("GameCanvas/PlayCanvas").activeSelf()) << "Play starts the run";
-  }
-  Transform& giraffe() { return object("Giraffe").transform(); }
-  Transform& head() { return object("Giraffe/Head").transform(); }
-  // The head's offset from the giraffe's feet: (across the run, height).
-  Vector2 headOffset() {
-    const Vector3 d = head().position() - giraffe().position();
-    return {d.z, d.y};
-  }
   bool headPixel(Vector2& pixel) {
     return worldToScreen(mainCameraView(world(), kScreen), head().position(), kScreen, pixel);
   }
@@ -74,7 +60,11 @@ TEST_F(LevelPlay, TheGiraffeReachesTheFinishLineWithTheHeadInItsWindowAndOnScree
     drag({540, 960}, {0, 0}, 40, watch);
     drag({0, 300}, {540, 300}, 40, watch);
     drag({400, 100}, {100, 700}, 25, watch);
-    for (int i = 0; i < 60 * 30 && finish.count == 0; ++i) frames(1, watch);
+    // Then steering clear of every branch, as the level asks of a player.
+    for (int i = 0; i < 60 * 30 && finish.count == 0; ++i) {
+      dodgeBranches();
+      watch();
+    }
 
     ASSERT_EQ(finish.count, 1);
     EXPECT_NEAR(finish.firstTime - started, run.seconds, 0.5f);
@@ -84,6 +74,7 @@ TEST_F(LevelPlay, TheGiraffeReachesTheFinishLineWithTheHeadInItsWindowAndOnScree
     EXPECT_NEAR(highest.x, kAcross.y, 1e-3f);
     EXPECT_NEAR(lowest.y, kHeight.x, 1e-3f);
     EXPECT_NEAR(highest.y, kHeight.y, 1e-3f);
+    EXPECT_EQ(player().Health(), 3) << "every branch can be dodged";
   }
 }
 
@@ -129,7 +120,7 @@ TEST_F(LevelPlay, TheProgressFillStartsHiddenUnderTheHeartsAndEndsFillingTheBar)
   EXPECT_LE(fill.max().y, cover.max().y);
 
   FireWatch finish(EventManager::OnPassFinishLine);
-  for (int i = 0; i < 60 * 30 && finish.count == 0; ++i) frames(1);
+  for (int i = 0; i < 60 * 30 && finish.count == 0; ++i) dodgeBranches();
   ASSERT_EQ(finish.count, 1);
   const ScreenRect full = screenRectOf(bar + "/Fill");
   EXPECT_NEAR(full.center().x, frame.center().x, 1.0f);

@@ -55,7 +55,7 @@ void BM_RenderLevelFrame(benchmark::State& state) {
   state.SetLabel(window->glDescription());
 
   UiDrawList ui;
-  double drawCalls = 0.0, triangles = 0.0, gatherSeconds = 0.0, paintSeconds = 0.0;
+  double drawCalls = 0.0, triangles = 0.0, gatherSeconds = 0.0, paintSeconds = 0.0, submitSeconds = 0.0;
   std::vector<double> frameMs;
   for (auto _ : state) {
     engine->runFrame(kBenchFrameTime);
@@ -65,6 +65,7 @@ void BM_RenderLevelFrame(benchmark::State& state) {
     painter.paint(engine->world, screen, ui);
     const auto painted = std::chrono::steady_clock::now();
     renderer.draw(frame, ui, screen);
+    const auto submitted = std::chrono::steady_clock::now();
     glFinish();
     const auto end = std::chrono::steady_clock::now();
     const double seconds = std::chrono::duration<double>(end - start).count();
@@ -72,6 +73,7 @@ void BM_RenderLevelFrame(benchmark::State& state) {
     frameMs.push_back(seconds * 1000.0);
     gatherSeconds += std::chrono::duration<double>(gathered - start).count();
     paintSeconds += std::chrono::duration<double>(painted - gathered).count();
+    submitSeconds += std::chrono::duration<double>(submitted - painted).count();
     window->swapBuffers();
     drawCalls += renderer.stats().drawCalls;
     triangles += renderer.stats().triangles;
@@ -80,9 +82,12 @@ void BM_RenderLevelFrame(benchmark::State& state) {
   state.counters["drawCalls"] = drawCalls / frames;
   state.counters["triangles"] = triangles / frames;
   state.counters["medianMs"] = medianOf(frameMs);
-  // The parts before the GPU backend, so a slow frame shows where its time went.
+  // The parts before the GPU backend, and the backend's own share (a software renderer shades the
+  // vertices and sorts triangles into tiles as the calls come in; the pixels wait for glFinish),
+  // so a slow frame shows where its time went.
   state.counters["gatherMs"] = gatherSeconds * 1000.0 / frames;
   state.counters["paintMs"] = paintSeconds * 1000.0 / frames;
+  state.counters["submitMs"] = submitSeconds * 1000.0 / frames;
 }
 // The same ten seconds of the level each time; manual time leaves the simulation out.
 BENCHMARK(BM_RenderLevelFrame)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -82,7 +82,11 @@ void MeshCache::upload(GpuMesh& gpu, const DrawItem& item) {
     glEnableVertexAttribArray(kNormalSlot);
     glVertexAttribPointer(kNormalSlot, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
-    glDisableVertexAttribArray(kColorSlot);  // the constant vertex colour: white unless a mesh brings its own
+    // One value per instance, from the buffer the renderer points them at before each draw.
+    for (GLuint slot = kModelSlot; slot <= kInstanceColorSlot; ++slot) {
+      glEnableVertexAttribArray(slot);
+      glVertexAttribDivisor(slot, 1);
+    }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
   } else {
     glBindVertexArray(gpu.vao);

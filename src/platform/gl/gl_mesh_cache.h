@@ -12,7 +12,7 @@
 namespace tall::gl {
 
 struct GpuMesh {
-  GLuint vao = 0;
+  GLuint vao = 0;  // the lit program's per-instance attributes are enabled, their buffer left to the draw
   GLuint vertexBuffer = 0;
   GLuint indexBuffer = 0;
   uint64_t revision = 0;

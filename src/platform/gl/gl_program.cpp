@@ -17,21 +17,26 @@ float fogAmount(vec3 world) {
 }
 )";
 
+static_assert(kModelSlot == 3 && kNormalMatrixSlot == 7 && kInstanceColorSlot == 10,
+              "the lit vertex shader's attribute locations");
+
+// The normal matrix comes with each instance (computed on the CPU) rather than from the model
+// matrix here: scenery is scaled unevenly, and inverting in the shader costs every vertex.
 constexpr const char* kLitVertex = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec4 a_color;
+layout(location = 3) in mat4 a_model;
+layout(location = 7) in mat3 a_normalMatrix;
+layout(location = 10) in vec4 a_instanceColor;
 uniform mat4 u_viewProjection;
-uniform mat4 u_model;
-uniform mat3 u_normalMatrix;
 out vec3 v_world;
 out vec3 v_normal;
-out vec4 v_color;
+flat out vec4 v_color;
 void main() {
-  vec4 world = u_model * vec4(a_position, 1.0);
+  vec4 world = a_model * vec4(a_position, 1.0);
   v_world = world.xyz;
-  v_normal = u_normalMatrix * a_normal;
-  v_color = a_color;
+  v_normal = a_normalMatrix * a_normal;
+  v_color = a_instanceColor;
   gl_Position = u_viewProjection * world;
 }
 )";
@@ -42,8 +47,7 @@ constexpr const char* kLitFragmentHead = R"(#version 300 es
 precision highp float;
 in vec3 v_world;
 in vec3 v_normal;
-in vec4 v_color;
-uniform vec4 u_color;
+flat in vec4 v_color;
 uniform vec3 u_lightDirection;
 uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
@@ -56,7 +60,7 @@ void main() {
   if (dot(n, n) < 1e-10) n = cross(dFdy(v_world), dFdx(v_world));
   n = dot(n, n) > 0.0 ? normalize(n) : vec3(0.0, 1.0, 0.0);
   float lambert = max(dot(n, -u_lightDirection), 0.0);
-  vec4 base = u_color * v_color;
+  vec4 base = v_color;
   vec3 lit = base.rgb * (u_ambient + u_lightColor * lambert);
   o_color = vec4(mix(lit, u_fogColor, fogAmount(v_world)), base.a);
 }
@@ -182,9 +186,6 @@ bool buildLitProgram(LitProgram& p, std::string& error) {
   p.id = link(kLitVertex, std::string(kLitFragmentHead) + kFogFunction + kLitFragmentMain, "mesh", error);
   if (!p.id) return false;
   p.viewProjection = glGetUniformLocation(p.id, "u_viewProjection");
-  p.model = glGetUniformLocation(p.id, "u_model");
-  p.normalMatrix = glGetUniformLocation(p.id, "u_normalMatrix");
-  p.color = glGetUniformLocation(p.id, "u_color");
   p.lightDirection = glGetUniformLocation(p.id, "u_lightDirection");
   p.lightColor = glGetUniformLocation(p.id, "u_lightColor");
   p.ambient = glGetUniformLocation(p.id, "u_ambient");

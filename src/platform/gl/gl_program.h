@@ -12,11 +12,17 @@ inline constexpr GLuint kPositionSlot = 0;
 inline constexpr GLuint kNormalSlot = 1;  // the lit program; the uv in the others
 inline constexpr GLuint kUvSlot = 1;
 inline constexpr GLuint kColorSlot = 2;
+// The lit program's per-instance attributes: the model matrix (four columns), the normal matrix
+// (three columns) and the instance's colour.
+inline constexpr GLuint kModelSlot = 3;
+inline constexpr GLuint kNormalMatrixSlot = 7;
+inline constexpr GLuint kInstanceColorSlot = 10;
 
-// Meshes: lambert from one directional light, ambient fill, linear fog, vertex colour times u_color.
+// Meshes, drawn instanced: lambert from one directional light, ambient fill, linear fog, each
+// instance in its own colour (meshes bring no vertex colours).
 struct LitProgram {
   GLuint id = 0;
-  GLint viewProjection = -1, model = -1, normalMatrix = -1, color = -1;
+  GLint viewProjection = -1;
   GLint lightDirection = -1, lightColor = -1, ambient = -1;
   GLint cameraPosition = -1, fogColor = -1, fog = -1;
 };

@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -41,6 +42,14 @@ void release(StreamBuffer& s) {
 
 const void* byteOffset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
+// What the lit program reads per instance (see kModelSlot and on), tightly packed.
+struct InstanceData {
+  glm::mat4 model;
+  glm::mat3 normalMatrix;
+  glm::vec4 color;
+};
+static_assert(sizeof(InstanceData) == (16 + 9 + 4) * sizeof(float), "InstanceData is tightly packed");
+
 }  // namespace
 
 struct GlRenderer::State {
@@ -51,6 +60,7 @@ struct GlRenderer::State {
   MeshCache meshes;
   StreamBuffer effects;
   StreamBuffer uiBuffer;
+  GLuint instances = 0;  // InstanceData of the frame's items
   GLuint whiteTexture = 0;
   GLuint atlasTexture = 0;
   const FontAtlas* uploadedAtlas = nullptr;
@@ -58,11 +68,13 @@ struct GlRenderer::State {
   uint64_t frameNumber = 0;  // counts draws, for the mesh cache's idea of "not drawn lately"
   RenderStats stats;
   std::vector<EffectVertex> effectVertices;
+  std::vector<InstanceData> instanceData;
 
   ~State() {
     meshes.clear();
     release(effects);
     release(uiBuffer);
+    if (instances) glDeleteBuffers(1, &instances);
     if (whiteTexture) glDeleteTextures(1, &whiteTexture);
     if (atlasTexture) glDeleteTextures(1, &atlasTexture);
     for (GLuint program : {lit.id, unlit.id, ui.id}) {
@@ -78,8 +90,42 @@ struct GlRenderer::State {
     glUniform3f(fog, frame.fog.start, frame.fog.end, frame.fog.enabled ? 1.0f : 0.0f);
   }
 
+  // Every item's instance values, in item order, in one upload: a run of items is then drawn from
+  // its slice of the buffer without touching the buffer again this frame.
+  void uploadInstances(const RenderFrame& frame) {
+    instanceData.resize(frame.items.size());
+    for (size_t i = 0; i < frame.items.size(); ++i) {
+      const DrawItem& item = frame.items[i];
+      InstanceData& d = instanceData[i];
+      d.model = item.model;
+      d.normalMatrix = glm::inverseTranspose(glm::mat3(item.model));
+      d.color = item.color;
+    }
+    if (instanceData.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, instances);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(InstanceData)),
+                 instanceData.data(), GL_STREAM_DRAW);
+  }
+
+  // Points the bound VAO's per-instance attributes at the instances from `first` on.
+  void pointInstancesAt(size_t first) const {
+    const size_t base = first * sizeof(InstanceData);
+    constexpr GLsizei stride = sizeof(InstanceData);
+    for (GLuint c = 0; c < 4; ++c) {
+      glVertexAttribPointer(kModelSlot + c, 4, GL_FLOAT, GL_FALSE, stride,
+                            byteOffset(base + offsetof(InstanceData, model) + c * sizeof(glm::vec4)));
+    }
+    for (GLuint c = 0; c < 3; ++c) {
+      glVertexAttribPointer(kNormalMatrixSlot + c, 3, GL_FLOAT, GL_FALSE, stride,
+                            byteOffset(base + offsetof(InstanceData, normalMatrix) + c * sizeof(glm::vec3)));
+    }
+    glVertexAttribPointer(kInstanceColorSlot, 4, GL_FLOAT, GL_FALSE, stride,
+                          byteOffset(base + offsetof(InstanceData, color)));
+  }
+
+  // Items [begin, end), each run of items drawn together as one instanced call.
   void drawItems(const RenderFrame& frame, size_t begin, size_t end) {
-    if (begin >= end) return;
+    if (begin >= end || instanceData.size() < end) return;
     glUseProgram(lit.id);
     setFrameUniforms(frame, lit.viewProjection, lit.cameraPosition, lit.fogColor, lit.fog);
     const FrameLight& light = frame.light;
@@ -87,23 +133,21 @@ struct GlRenderer::State {
     glUniform3f(lit.lightColor, light.color.x * light.intensity, light.color.y * light.intensity,
                 light.color.z * light.intensity);
     glUniform3f(lit.ambient, light.ambientColor.x, light.ambientColor.y, light.ambientColor.z);
-    // Not part of a VAO: the colour of every vertex of a mesh that brings no colours.
-    glVertexAttrib4f(kColorSlot, 1.0f, 1.0f, 1.0f, 1.0f);
-    for (size_t i = begin; i < end; ++i) {
-      const DrawItem& item = frame.items[i];
+    for (size_t first = begin, last = begin; first < end; first = last) {
+      last = std::min(drawRunEnd(frame, first), end);
+      const DrawItem& item = frame.items[first];
       const GpuMesh* gpu = meshes.prepare(item, frameNumber);
       if (!gpu || item.indexCount == 0 || uint64_t(item.indexStart) + item.indexCount > item.mesh->indices.size()) {
         continue;
       }
-      const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(item.model));
-      glUniformMatrix4fv(lit.model, 1, GL_FALSE, glm::value_ptr(item.model));
-      glUniformMatrix3fv(lit.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-      glUniform4fv(lit.color, 1, glm::value_ptr(item.color));
+      const size_t count = last - first;
       glBindVertexArray(gpu->vao);
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
-                     byteOffset(size_t(item.indexStart) * sizeof(uint32_t)));
+      glBindBuffer(GL_ARRAY_BUFFER, instances);
+      pointInstancesAt(first);
+      glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
+                              byteOffset(size_t(item.indexStart) * sizeof(uint32_t)), static_cast<GLsizei>(count));
       ++stats.drawCalls;
-      stats.triangles += static_cast<int>(item.indexCount / 3);
+      stats.triangles += static_cast<int>(item.indexCount / 3 * count);
     }
     glBindVertexArray(0);
   }
@@ -192,6 +236,8 @@ bool GlRenderer::init(std::string& error) {
   attribute(kUvSlot, 2, sizeof(EffectVertex), offsetof(EffectVertex, uv));
   attribute(kColorSlot, 4, sizeof(EffectVertex), offsetof(EffectVertex, color));
 
+  glGenBuffers(1, &state->instances);
+
   StreamBuffer& ui = state->uiBuffer;
   glGenVertexArrays(1, &ui.vao);
   glGenBuffers(1, &ui.vertices);
@@ -248,6 +294,7 @@ void GlRenderer::draw(const RenderFrame& frame, const UiDrawList& ui, Vector2 fr
     glFrontFace(kFrontFacesClockwiseOnScreen ? GL_CW : GL_CCW);
     glDisable(GL_BLEND);
     const size_t opaque = frame.opaqueCount < frame.items.size() ? frame.opaqueCount : frame.items.size();
+    s.uploadInstances(frame);
     s.drawItems(frame, 0, opaque);
 
     // Everything after the opaque meshes blends and leaves depth as the meshes wrote it.

@@ -114,7 +114,7 @@ void MeshFilter::rebuild() {
              primitiveName(primitive_) + ", found " + fault.found + "; no mesh is built");
     return;
   }
-  mesh_ = std::make_shared<const Mesh>(buildPrimitive(primitive_, params));
+  mesh_ = sharedPrimitive(primitive_, params);
 }
 
 void MeshFilter::declareFields(FieldList<MeshFilter>& f) {

@@ -28,11 +28,15 @@ inline constexpr int kMaxPrimitiveSegments = 1024;
 
 // The primitive's mesh, or an empty one for None.
 Mesh buildPrimitive(MeshPrimitive shape, const PrimitiveParams& params);
+// The primitive's mesh, shared by every caller asking for the same shape with the same parameters
+// (those the shape reads) while any of them still holds it; null for None.
+std::shared_ptr<const Mesh> sharedPrimitive(MeshPrimitive shape, const PrimitiveParams& params);
 // "cylinder", ... as scene files name them; "none" for None.
 const char* primitiveName(MeshPrimitive shape);
 
 // {"type": "MeshFilter", "primitive": "cylinder", "radius": 0.05, "height": 2, "segments": 12}
-// The primitive is built when the component is created, unless code has set a mesh by then. A
+// The primitive is built when the component is created, unless code has set a mesh by then; filters
+// naming the same primitive share one mesh (setMesh on one leaves the others as they are). A
 // parameter the shape cannot use (a size that is not positive, too many segments) logs one line
 // naming the object and the field, and no mesh is built.
 class MeshFilter : public Component {

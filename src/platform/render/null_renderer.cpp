@@ -2,13 +2,14 @@
 
 namespace tall {
 
-// The same calls a GPU backend makes for the 3D frame: one per item, one per batch of discs or
-// particles, two triangles for each disc and particle.
+// The same calls a GPU backend makes for the 3D frame: one per run of items, one per batch of
+// discs or particles, two triangles for each disc and particle.
 void NullRenderer::draw(const RenderFrame& frame) {
   stats_ = RenderStats{};
-  for (const DrawItem& item : frame.items) {
+  for (size_t begin = 0, end = 0; begin < frame.items.size(); begin = end) {
+    end = drawRunEnd(frame, begin);
     ++stats_.drawCalls;
-    stats_.triangles += static_cast<int>(item.indexCount / 3);
+    stats_.triangles += static_cast<int>(frame.items[begin].indexCount / 3 * (end - begin));
   }
   if (!frame.shadows.empty()) {
     ++stats_.drawCalls;

@@ -193,7 +193,10 @@ struct RenderFrame {
   Color clearColor{0.55f, 0.8f, 0.95f, 1.0f};
   FrameLight light;
   FrameFog fog;
-  // Opaque items in hierarchy order, then the transparent ones (alpha below 1) back to front.
+  // The opaque items, then the transparent ones (alpha below 1) back to front. The opaque ones go
+  // near to far by how far from the camera their bounds reach, so depth testing spares the pixels
+  // hidden behind them; items with the same mesh and index range stand together (drawn as instances
+  // of one call), each group at the place of its nearest item. Equal reaches keep hierarchy order.
   std::vector<DrawItem> items;
   size_t opaqueCount = 0;
   std::vector<ShadowDisc> shadows;
@@ -209,8 +212,16 @@ struct RenderFrame {
 // are left out.
 RenderFrame gatherFrame(const World& world, Vector2 screenSize);
 
+// Whether two items draw the same index range of the same mesh, so one instanced call draws both.
+bool drawnTogether(const DrawItem& a, const DrawItem& b);
+// The end of the run of items from `begin` that one instanced call draws: the neighbours drawn
+// together with items[begin], never crossing from the opaque items into the transparent ones (an
+// instanced call draws its instances in order, so a run keeps the back-to-front order too).
+// Returns items.size() for a `begin` at or past the end.
+size_t drawRunEnd(const RenderFrame& frame, size_t begin);
+
 // The renderer of the headless host: gathers every frame as a GPU backend would and counts what it
-// would draw (one call per item, one for all shadows, one for all particles), drawing nothing.
+// would draw (one call per run of items, one for all shadows, one for all particles), drawing nothing.
 struct NullRenderer {
   // Counts `frame` as drawn.
   void draw(const RenderFrame& frame);

@@ -180,5 +180,86 @@ TEST_F(MeshScene, ACopyHasItsOwnMeshAndMaterials) {
   EXPECT_EQ(kept.material(0)->texture, "");
 }
 
+TEST_F(MeshScene, FiltersNamingTheSamePrimitiveShareOneMeshUntilOneIsGivenAnother) {
+  const char* bush = R"({"type": "MeshFilter", "primitive": "sphere", "radius": 0.62, "segments": 7, "rings": 5})";
+  const SceneLoadResult result =
+      load(objectWith("Bush1", bush) + "," + objectWith("Bush2", bush) + "," +
+           objectWith("Small bush", R"({"type": "MeshFilter", "primitive": "sphere", "radius": 0.42})"));
+  ASSERT_TRUE(result.ok()) << result.errorText();
+  MeshFilter& first = *world.find("Bush1")->getComponent<MeshFilter>();
+  MeshFilter& second = *world.find("Bush2")->getComponent<MeshFilter>();
+  ASSERT_NE(first.mesh(), nullptr);
+  EXPECT_EQ(first.mesh(), second.mesh());
+  EXPECT_NE(meshOf("Small bush"), first.mesh());
+  expectSameMesh(*first.mesh(), sphere(0.62f, 7, 5));
+
+  // Code replacing one filter's mesh, or its primitive, leaves the other's as it was.
+  const std::shared_ptr<const Mesh> shared = second.sharedMesh();
+  first.setMesh(box(Vector3(2.0f)));
+  EXPECT_EQ(second.sharedMesh(), shared);
+  expectSameMesh(*second.mesh(), sphere(0.62f, 7, 5));
+  expectSameMesh(*first.mesh(), box(Vector3(2.0f)));
+  PrimitiveParams wider = second.primitiveParams();
+  wider.radius = 0.9f;
+  second.setPrimitive(MeshPrimitive::Sphere, wider);
+  expectSameMesh(*second.mesh(), sphere(0.9f, 7, 5));
+  expectSameMesh(*shared, sphere(0.62f, 7, 5));
+}
+
+TEST(SharedPrimitive, SharesExactlyWhenTheShapeReadsTheSameParameters) {
+  using P = MeshPrimitive;
+  const PrimitiveParams base;
+  auto with = [&](auto change) {
+    PrimitiveParams p = base;
+    change(p);
+    return p;
+  };
+  // Each case asks for `shape` with the default parameters, then for `other` with `params`.
+  const struct {
+    const char* what;
+    MeshPrimitive shape;
+    MeshPrimitive other;
+    PrimitiveParams params;
+    bool shared;
+  } cases[] = {
+      {"equal parameters", P::Cylinder, P::Cylinder, base, true},
+      {"another shape", P::Cylinder, P::Cone, base, false},
+      {"another radius", P::Cone, P::Cone, with([](auto& p) { p.radius = 0.7f; }), false},
+      {"another height", P::Capsule, P::Capsule, with([](auto& p) { p.height = 3; }), false},
+      {"more segments", P::Cylinder, P::Cylinder, with([](auto& p) { p.segments = 25; }), false},
+      {"more rings", P::Sphere, P::Sphere, with([](auto& p) { p.rings = 17; }), false},
+      {"another box size", P::Box, P::Box, with([](auto& p) { p.size.y = 2; }), false},
+      // Parameters the shape does not read do not make another mesh.
+      {"a box's radius", P::Box, P::Box, with([](auto& p) { p.radius = 3; }), true},
+      {"a plane's thickness", P::Plane, P::Plane, with([](auto& p) { p.size.y = 9; }), true},
+      {"a sphere's height", P::Sphere, P::Sphere, with([](auto& p) { p.height = 4; }), true},
+      {"a cone's rings", P::Cone, P::Cone, with([](auto& p) { p.rings = 3; }), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::shared_ptr<const Mesh> first = sharedPrimitive(c.shape, base);
+    const std::shared_ptr<const Mesh> second = sharedPrimitive(c.other, c.params);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first == second, c.shared);
+    expectSameMesh(*second, buildPrimitive(c.other, c.params));
+  }
+  EXPECT_EQ(sharedPrimitive(P::None, base), nullptr);
+}
+
+TEST(SharedPrimitive, AMeshNobodyHoldsIsFreedAndBuiltAgainWhenAsked) {
+  PrimitiveParams params;
+  params.size = {1.25f, 2.5f, 3.75f};
+  std::weak_ptr<const Mesh> released;
+  {
+    const std::shared_ptr<const Mesh> held = sharedPrimitive(MeshPrimitive::Box, params);
+    released = held;
+  }
+  EXPECT_TRUE(released.expired()) << "the cache kept a mesh alive that no filter holds";
+  const std::shared_ptr<const Mesh> again = sharedPrimitive(MeshPrimitive::Box, params);
+  ASSERT_NE(again, nullptr);
+  expectSameMesh(*again, box(params.size));
+}
+
 }  // namespace
 }  // namespace tall

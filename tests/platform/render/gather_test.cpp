@@ -84,6 +84,68 @@ TEST_F(GatherTest, EverySubMeshIsAnItemInItsSlotsColour) {
   }
 }
 
+TEST_F(GatherTest, ItemsOfOneMeshAndRangeStandTogetherAndDrawAsOneCall) {
+  auto crate = std::make_shared<const Mesh>(box(Vector3(1.0f)));
+  auto ball = std::make_shared<const Mesh>(sphere(0.5f, 8, 5));
+  Mesh twoParts = box(Vector3(1.0f));
+  Mesh lid = box(Vector3(0.5f));
+  lid.subMeshes[0].materialSlot = 1;
+  append(twoParts, lid);
+  auto chest = std::make_shared<const Mesh>(std::move(twoParts));
+  // In hierarchy order, not in the order they are drawn (near to far).
+  meshObject("Crate 2", crate, {0, 1, 1, 1}, {1, 0, 12});
+  meshObject("Ball 2", ball, {0, 0, 1, 1}, {1, 0, 6});
+  meshObject("Chest 2", chest, {1, 0, 1, 1}, {0, 2, 8});
+  meshObject("Crate 1", crate, {0, 1, 0, 1}, {-1, 0, 10});
+  meshObject("Ball 1", ball, {1, 0, 0, 1}, {-1, 0, 2});
+  meshObject("Chest 1", chest, {1, 1, 0, 1}, {0, 2, 4});
+  // Glass on the crates' mesh, right after the opaque crates: a run never reaches from one into the other.
+  meshObject("Far glass", crate, {1, 1, 1, 0.5f}, {0, 1, 30});
+  meshObject("Middle glass", ball, {1, 1, 1, 0.5f}, {0, 1, 25});
+  meshObject("Near glass", crate, {1, 1, 1, 0.5f}, {0, 1, 20});
+  meshObject("Nearest glass", crate, {1, 1, 1, 0.5f}, {0, 1, 19});
+
+  const RenderFrame frame = gather();
+  const struct {
+    const char* group;
+    std::vector<Vector3> positions;  // of the run's items, in order
+    uint32_t indexStart;
+  } runs[] = {
+      {"balls", {{-1, 0, 2}, {1, 0, 6}}, 0},
+      {"chests", {{0, 2, 4}, {0, 2, 8}}, 0},
+      {"chest lids", {{0, 2, 4}, {0, 2, 8}}, 36},
+      {"crates", {{-1, 0, 10}, {1, 0, 12}}, 0},
+      {"far glass", {{0, 1, 30}}, 0},
+      {"middle glass", {{0, 1, 25}}, 0},
+      {"near glasses", {{0, 1, 20}, {0, 1, 19}}, 0},
+  };
+  ASSERT_EQ(frame.items.size(), 12u);
+  ASSERT_EQ(frame.opaqueCount, 8u);
+  size_t begin = 0;
+  int triangles = 0;
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.group);
+    const size_t end = drawRunEnd(frame, begin);
+    ASSERT_EQ(end - begin, run.positions.size());
+    for (size_t i = begin; i < end; ++i) {
+      EXPECT_TRUE(approxEqual(Vector3(frame.items[i].model[3]), run.positions[i - begin])) << i;
+      EXPECT_EQ(frame.items[i].indexStart, run.indexStart);
+    }
+    triangles += static_cast<int>(frame.items[begin].indexCount / 3 * (end - begin));
+    begin = end;
+  }
+  EXPECT_EQ(begin, frame.items.size());
+  EXPECT_EQ(drawRunEnd(frame, frame.items.size() + 3), frame.items.size());
+  EXPECT_EQ(frame.items[0].color, Color(1, 0, 0, 1)) << "each item keeps its own colour in a run";
+  EXPECT_EQ(frame.items[1].color, Color(0, 0, 1, 1));
+
+  NullRenderer renderer;
+  renderer.draw(frame);
+  EXPECT_EQ(renderer.stats().drawCalls, 7);
+  EXPECT_EQ(renderer.stats().triangles, triangles);
+  EXPECT_EQ(triangles, 3 * static_cast<int>(ball->indices.size() / 3) + (2 + 2 + 2 + 3) * 12);
+}
+
 TEST_F(GatherTest, TransparentItemsFollowTheOpaqueOnesFarthestFirst) {
   boxObject("Near glass", {1, 1, 1, 0.5f}, {0, 0, 0});
   boxObject("Wall", {1, 0, 0, 1}, {0, 0, 30});
@@ -94,8 +156,24 @@ TEST_F(GatherTest, TransparentItemsFollowTheOpaqueOnesFarthestFirst) {
   const RenderFrame frame = gather();
   ASSERT_EQ(frame.items.size(), 5u);
   EXPECT_EQ(frame.opaqueCount, 2u);
-  const float expectedZ[] = {30, 5, 20, 10, 0};  // opaque in hierarchy order, then back to front
+  const float expectedZ[] = {5, 30, 20, 10, 0};  // opaque near to far, then back to front
   for (size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(frame.items[i].model[3].z, expectedZ[i]) << i;
+}
+
+TEST_F(GatherTest, OpaqueItemsGoNearToFarByHowFarTheyReach) {
+  // The ground's centre is nearer than the far rock, but the ground reaches far beyond it: drawn
+  // last, its hidden pixels under the rocks are never shaded.
+  MeshRenderer& ground = boxObject("Ground", {0, 1, 0, 1}, {0, -1, 20});
+  ground.transform().setLocalScale({10, 0.2f, 200});
+  boxObject("Far rock", {0.5f, 0.5f, 0.5f, 1}, {0, 0, 40});
+  boxObject("Near rock", {0.5f, 0.5f, 0.5f, 1}, {1, 0, 10});
+  boxObject("Twin of the near rock", {0.5f, 0.5f, 0.5f, 1}, {-1, 0, 10});
+
+  const RenderFrame frame = gather();
+  ASSERT_EQ(frame.items.size(), 4u);
+  const float expectedZ[] = {10, 10, 40, 20};
+  for (size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(frame.items[i].model[3].z, expectedZ[i]) << i;
+  EXPECT_FLOAT_EQ(frame.items[0].model[3].x, 1.0f) << "equally far items keep their hierarchy order";
 }
 
 TEST_F(GatherTest, ItemsOutsideTheViewAreCulledAndCounted) {

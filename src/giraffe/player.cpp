@@ -278,9 +278,8 @@ void Player::RagdollActive(bool active) {
   if (SceneObject* h = head.get()) {
     if (Rigidbody* rb = h->getComponent<Rigidbody>()) {
       rb->setIsKinematic(!active);
-      // Only for the fall: a speed left on the kinematic head moves nothing, yet it is not inert
-      // in our physics (it upset the legs' stepping during the run).
-      if (active) rb->setVelocity(Vector3(0.0f, -kHeadFallSpeed, 0.0f));
+      // Set either way: the kinematic head ignores it, and the ragdoll's head starts its fall with it.
+      rb->setVelocity(Vector3(0.0f, -kHeadFallSpeed, 0.0f));
     }
   }
   if (Animator* a = anim.get()) a->setEnabled(!active);

@@ -64,6 +64,16 @@ class FlowTest : public ::testing::Test {
     return *engine_;
   }
 
+  // Starts an engine over a build of one scene of the test's own (assets/scenes/<file>), with
+  // `layersJson` as the layer table, in a scratch assets folder.
+  Engine& startOneSceneBuild(const std::string& file, const std::string& sceneText, const std::string& layersJson) {
+    const auto assets = dir_ / "assets";
+    writeFile(assets / "scenes" / file, sceneText);
+    writeFile(assets / "build.json", R"({"scenes": ["scenes/)" + file + R"("]})");
+    writeFile(assets / "settings/layers.json", layersJson);
+    return startEngine(assets.string());
+  }
+
   void runSeconds(double seconds, float dt = 1.0f / 60.0f) {
     const int frames = static_cast<int>(seconds / dt + 0.5);
     for (int i = 0; i < frames; ++i) engine_->runFrame(dt);

@@ -130,12 +130,7 @@ class GiraffeTest : public FlowTest {
     for (const nlohmann::json& o : extraObjects) objects.push_back(o);
     const nlohmann::json scene = {{"name", "Run"}, {"objects", objects}};
 
-    const auto assets = dir_ / "assets";
-    writeFile(assets / "scenes/run.json", scene.dump(2));
-    writeFile(assets / "build.json", R"({"scenes": ["scenes/run.json"]})");
-    writeFile(assets / "settings/layers.json",
-              R"({"layers": {"0": "Default", "8": "GiraffeHead", "9": "Obstacle"}})");
-    Engine& e = startEngine(assets.string());
+    Engine& e = startOneSceneBuild("run.json", scene.dump(2), R"({"layers": {"0": "Default", "8": "GiraffeHead", "9": "Obstacle"}})");
     // One pixel of drag is one unit on the axes, so offsets read straight from the formula.
     e.input.setAxisSensitivity(kAxisMouseX, 1.0f);
     e.input.setAxisSensitivity(kAxisMouseY, 1.0f);

@@ -100,12 +100,7 @@ class LegsTest : public FlowTest {
                        {"children", children}});
     const nlohmann::json scene = {{"name", "Legs"}, {"objects", objects}};
 
-    const auto assets = dir_ / "assets";
-    writeFile(assets / "scenes/legs.json", scene.dump(2));
-    writeFile(assets / "build.json", R"({"scenes": ["scenes/legs.json"]})");
-    writeFile(assets / "settings/layers.json",
-              R"({"layers": {"0": "Default", "8": "GiraffeHead", "9": "Obstacle", "13": "Ground"}})");
-    Engine& e = startEngine(assets.string());
+    Engine& e = startOneSceneBuild("legs.json", scene.dump(2), R"({"layers": {"0": "Default", "8": "GiraffeHead", "9": "Obstacle", "13": "Ground"}})");
     ASSERT_TRUE(e.scenes.loadNow(0));
     frame();
   }

@@ -103,12 +103,7 @@ class LevelTest : public FlowTest {
     for (const nlohmann::json& o : extraObjects) objects.push_back(o);
     const nlohmann::json scene = {{"name", "Run"}, {"objects", objects}};
 
-    const auto assets = dir_ / "assets";
-    writeFile(assets / "scenes/run.json", scene.dump(2));
-    writeFile(assets / "build.json", R"({"scenes": ["scenes/run.json"]})");
-    writeFile(assets / "settings/layers.json",
-              R"({"layers": {"0": "Default", "8": "GiraffeHead", "9": "Obstacle"}})");
-    startEngine(assets.string());
+    startOneSceneBuild("run.json", scene.dump(2), R"({"layers": {"0": "Default", "8": "GiraffeHead", "9": "Obstacle"}})");
     beforeLoad();
     ASSERT_TRUE(engine().scenes.loadNow(0));
     frame();

@@ -117,20 +117,20 @@ class UiTest : public FlowTest {
   static constexpr int kLevelIndex = 2;
   static constexpr int kNextLevelIndex = 3;
 
-  // Writes the build (two stand-in scenes, the level, a second level), starts the engine and
+  // Writes the build (empty logo and loading scenes, the level, a second level), starts the engine and
   // plays the level's first frame, which fires OnSceneStart. `loaded_` tells whether the level
   // file was accepted. Each start is a fresh installation: no levels completed yet.
   Engine& startLevel(const nlohmann::json& level = uiLevel()) {
     std::filesystem::remove(settingsPath_);
     const std::filesystem::path assets = dir_ / "assets";
-    writeFile(assets / "scenes/stub0.json", R"({"name": "Stub0", "objects": []})");
-    writeFile(assets / "scenes/stub1.json", R"({"name": "Stub1", "objects": []})");
+    writeFile(assets / "scenes/logo.json", R"({"name": "Logo", "objects": []})");
+    writeFile(assets / "scenes/loading.json", R"({"name": "Loading", "objects": []})");
     writeFile(assets / "scenes/ui.json", level.dump(2));
     writeFile(assets / "scenes/next.json", R"({"name": "Next", "objects": [
       {"name": "SceneSystem", "components": [{"type": "SceneSystem", "sceneType": "Game"}]}]})");
     writeFile(assets / "anim/hearts.json", heartsController().dump(2));
     writeFile(assets / "build.json",
-              R"({"scenes": ["scenes/stub0.json", "scenes/stub1.json", "scenes/ui.json", "scenes/next.json"]})");
+              R"({"scenes": ["scenes/logo.json", "scenes/loading.json", "scenes/ui.json", "scenes/next.json"]})");
     Engine& e = startEngine(assets.string());
     e.input.setSource(&pointer_);
     loaded_ = e.scenes.loadNow(kLevelIndex);

@@ -34,34 +34,31 @@ Key keyFromDomCode(std::string_view code) {
   return keyFromName(name).value_or(Key::None);
 }
 
-WebInput::WebInput(const WebCanvas& canvas, QueuedInput& queue) : canvas_(&canvas), queue_(&queue) {
-  const char* target = canvas.selector().c_str();
-  em_mouse_callback_func mouse = &WebInput::onMouse;
-  em_touch_callback_func touch = &WebInput::onTouch;
-  em_key_callback_func key = &WebInput::onKey;
-  emscripten_set_mousedown_callback(target, this, EM_FALSE, mouse);
-  emscripten_set_mousemove_callback(kWindow, this, EM_FALSE, mouse);
-  emscripten_set_mouseup_callback(kWindow, this, EM_FALSE, mouse);
-  emscripten_set_touchstart_callback(target, this, EM_FALSE, touch);
-  emscripten_set_touchmove_callback(target, this, EM_FALSE, touch);
-  emscripten_set_touchend_callback(target, this, EM_FALSE, touch);
-  emscripten_set_touchcancel_callback(target, this, EM_FALSE, touch);
-  emscripten_set_keydown_callback(kWindow, this, EM_FALSE, key);
-  emscripten_set_keyup_callback(kWindow, this, EM_FALSE, key);
+namespace {
+
+// Installs the callbacks with `input` as their user data, or removes them all when it is null.
+void listen(const char* canvas, WebInput* input) {
+  const em_mouse_callback_func mouse = input ? &WebInput::onMouse : nullptr;
+  const em_touch_callback_func touch = input ? &WebInput::onTouch : nullptr;
+  const em_key_callback_func key = input ? &WebInput::onKey : nullptr;
+  emscripten_set_mousedown_callback(canvas, input, EM_FALSE, mouse);
+  emscripten_set_mousemove_callback(kWindow, input, EM_FALSE, mouse);
+  emscripten_set_mouseup_callback(kWindow, input, EM_FALSE, mouse);
+  emscripten_set_touchstart_callback(canvas, input, EM_FALSE, touch);
+  emscripten_set_touchmove_callback(canvas, input, EM_FALSE, touch);
+  emscripten_set_touchend_callback(canvas, input, EM_FALSE, touch);
+  emscripten_set_touchcancel_callback(canvas, input, EM_FALSE, touch);
+  emscripten_set_keydown_callback(kWindow, input, EM_FALSE, key);
+  emscripten_set_keyup_callback(kWindow, input, EM_FALSE, key);
 }
 
-WebInput::~WebInput() {
-  const char* target = canvas_->selector().c_str();
-  emscripten_set_mousedown_callback(target, nullptr, EM_FALSE, nullptr);
-  emscripten_set_mousemove_callback(kWindow, nullptr, EM_FALSE, nullptr);
-  emscripten_set_mouseup_callback(kWindow, nullptr, EM_FALSE, nullptr);
-  emscripten_set_touchstart_callback(target, nullptr, EM_FALSE, nullptr);
-  emscripten_set_touchmove_callback(target, nullptr, EM_FALSE, nullptr);
-  emscripten_set_touchend_callback(target, nullptr, EM_FALSE, nullptr);
-  emscripten_set_touchcancel_callback(target, nullptr, EM_FALSE, nullptr);
-  emscripten_set_keydown_callback(kWindow, nullptr, EM_FALSE, nullptr);
-  emscripten_set_keyup_callback(kWindow, nullptr, EM_FALSE, nullptr);
+}  // namespace
+
+WebInput::WebInput(const WebCanvas& canvas, QueuedInput& queue) : canvas_(&canvas), queue_(&queue) {
+  listen(canvas.selector().c_str(), this);
 }
+
+WebInput::~WebInput() { listen(canvas_->selector().c_str(), nullptr); }
 
 void WebInput::push(InputEventKind kind, Vector2 position, int button) {
   InputEvent e;

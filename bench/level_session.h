@@ -3,7 +3,7 @@
 #pragma once
 
 #include "flow/event_manager.h"
-#include "flow/game_components.h"
+#include "game/game_components.h"
 #include "platform/engine/engine.h"
 #include "platform/render/render.h"
 
@@ -21,7 +21,6 @@ inline std::unique_ptr<Engine> startLevelAfterPlay(Vector2 screenSize, std::stri
   config.screenSize = screenSize;  // the settings path stays empty: nothing is written to disk
   auto engine = std::make_unique<Engine>(config);
   registerGameComponents(engine->registry);
-  registerRenderComponents(engine->registry);
   if (!engine->start(error)) return nullptr;
   const int level = engine->scenes.sceneIndex("Level1");
   if (level < 0 || !engine->scenes.loadNow(level)) {

@@ -1,7 +1,7 @@
 #include "game_session.h"
 
 #include "asset_root.h"
-#include "flow/game_components.h"
+#include "game/game_components.h"
 #include "flow/game_state.h"
 #include "platform/render/render.h"
 #include "play_presser.h"
@@ -45,9 +45,8 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& o, Vector2 
   Engine& engine = *s->engine_;
   // The trace writer listens from the start, so the engine's own first lines are traced too.
   if (o.trace) s->trace_ = std::make_unique<TraceWriter>(engine, stdout);
+  // Scenes describe their light, sky and shadows too; a headless run reads them like a window does.
   registerGameComponents(engine.registry);
-  // Scenes describe their light, sky and shadows; a headless run reads them like a window does.
-  registerRenderComponents(engine.registry);
   if (!engine.start(error)) return nullptr;
   engine.input.setSource(&s->input_);
   if (o.pressPlay) s->presser_ = std::make_unique<PlayPresser>(engine, s->input_);

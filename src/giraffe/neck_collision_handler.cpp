@@ -1,7 +1,7 @@
 #include "giraffe/neck_collision_handler.h"
 
 #include "giraffe/player.h"
-#include "level/obstacle.h"
+#include "flow/obstacle.h"
 #include "platform/log/log.h"
 
 namespace tall {

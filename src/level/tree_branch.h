@@ -2,7 +2,7 @@
 // head's) and shakes, then shrinks away; armed by its ivy, it also shrinks once the giraffe passes.
 #pragma once
 
-#include "level/obstacle.h"
+#include "flow/obstacle.h"
 #include "platform/routines/routines.h"
 
 #include <string>

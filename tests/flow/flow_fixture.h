@@ -3,7 +3,7 @@
 #pragma once
 
 #include "flow/event_manager.h"
-#include "flow/game_components.h"
+#include "game/game_components.h"
 #include "platform/engine/engine.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "giraffe/neck_collision_handler.h"
 #include "giraffe_fixture.h"
 #include "hit_watch.h"
-#include "level/obstacle.h"
+#include "flow/obstacle.h"
 
 #include <cmath>
 #include <string>

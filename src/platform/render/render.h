@@ -90,6 +90,9 @@ class TubeRenderer : public Component {
 
 // Registers DirectionalLight, RenderSettings, BlobShadow and TubeRenderer.
 void registerRenderComponents(ComponentRegistry& registry);
+// Registers every component of the modules above the engine aggregate (camera, canvas, fx and
+// render), so a game registers the engine's presentation in one call.
+void registerPresentationComponents(ComponentRegistry& registry);
 
 // ---- The camera ----
 

@@ -1,6 +1,9 @@
 #include "platform/render/render.h"
 
 #include "platform/core/scene_object.h"
+#include "platform/camera/camera.h"
+#include "platform/canvas/canvas.h"
+#include "platform/fx/fx.h"
 #include "platform/log/log.h"
 #include "platform/mesh/mesh_filter.h"
 #include "platform/rope/particle_rope.h"
@@ -105,6 +108,13 @@ void registerRenderComponents(ComponentRegistry& registry) {
   registry.add<RenderSettings>();
   registry.add<BlobShadow>();
   registry.add<TubeRenderer>();
+}
+
+void registerPresentationComponents(ComponentRegistry& registry) {
+  registerCameraComponents(registry);
+  registerCanvasComponents(registry);
+  registerFxComponents(registry);
+  registerRenderComponents(registry);
 }
 
 }  // namespace tall

@@ -1,4 +1,4 @@
-#include "level/obstacle.h"
+#include "flow/obstacle.h"
 
 #include "flow/event_manager.h"
 

@@ -29,6 +29,9 @@ void BM_LevelSimFrame(benchmark::State& state) {
   std::nth_element(frameMs.begin(), frameMs.begin() + frameMs.size() / 2, frameMs.end());
   state.counters["medianMs"] = frameMs.empty() ? 0.0 : frameMs[frameMs.size() / 2];
   state.counters["objects"] = static_cast<double>(engine->world.objectCount());
+  state.counters["active"] = static_cast<double>(engine->world.activeComponentCount());
+  state.counters["ticking"] = static_cast<double>(engine->world.tickingComponentCount());
+  state.counters["lateTicking"] = static_cast<double>(engine->world.lateTickingComponentCount());
 }
 BENCHMARK(BM_LevelSimFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
 

@@ -5,7 +5,9 @@
 #include "platform/core/handle.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 namespace tall {
 
@@ -14,6 +16,14 @@ class Transform;
 class World;
 class Collider;   // physics: the other collider of a trigger entry
 struct Collision;  // physics: the other body of a collision, its layer and the contact points
+
+// Which of the frame's tick hooks a component's class overrides: only those components join the
+// World's tick lists, so scenery without ticks costs nothing per frame.
+enum TickHooks : uint8_t { kNoTicks = 0, kFrameTick = 1, kLateTick = 2, kAllTicks = 3 };
+
+class Component;
+template <class T, class... Args>
+std::unique_ptr<T> makeComponent(Args&&... args);
 
 class Component : public Lifetime {
  public:
@@ -51,9 +61,34 @@ class Component : public Lifetime {
   virtual void onTriggerEnter(Collider& /*other*/) {}
   virtual void onCollisionBegin(const Collision& /*collision*/) {}
 
+  // The tick hooks the component's class overrides. A component made without its class known
+  // (a bare std::make_unique handed to addComponent) counts as overriding both.
+  TickHooks tickHooks() const { return tickHooks_; }
+
+  // The tick hooks that T overrides (here or in a base between it and Component), read from the
+  // class that declares each hook: a hook that T hides from outside is an override too.
+  template <class T>
+  static constexpr TickHooks tickHooksOf() {
+    static_assert(std::is_base_of_v<Component, T>);
+    unsigned hooks = kNoTicks;
+    if constexpr (requires { &T::onTick; }) {
+      if (!std::is_same_v<decltype(&T::onTick), void (Component::*)()>) hooks |= kFrameTick;
+    } else {
+      hooks |= kFrameTick;
+    }
+    if constexpr (requires { &T::onLateTick; }) {
+      if (!std::is_same_v<decltype(&T::onLateTick), void (Component::*)()>) hooks |= kLateTick;
+    } else {
+      hooks |= kLateTick;
+    }
+    return static_cast<TickHooks>(hooks);
+  }
+
  private:
   friend class World;
   friend class SceneObject;
+  template <class T, class... Args>
+  friend std::unique_ptr<T> makeComponent(Args&&... args);
 
   SceneObject* object_ = nullptr;
   bool enabled_ = true;
@@ -63,7 +98,17 @@ class Component : public Lifetime {
   bool registered_ = false;
   bool pendingDestroy_ = false;
   uint32_t deactivations_ = 0;
-  int32_t activeIndex_ = -1;
+  TickHooks tickHooks_ = kAllTicks;
+  int32_t tickIndex_ = -1;
+  int32_t lateTickIndex_ = -1;
 };
+
+// A new component of class T that knows which tick hooks T overrides.
+template <class T, class... Args>
+std::unique_ptr<T> makeComponent(Args&&... args) {
+  auto component = std::make_unique<T>(std::forward<Args>(args)...);
+  static_cast<Component&>(*component).tickHooks_ = Component::tickHooksOf<T>();
+  return component;
+}
 
 }  // namespace tall

@@ -2,6 +2,7 @@
 // Objects are owned by their World; code holds them by reference for a frame or by Handle.
 #pragma once
 
+#include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/transform.h"
 
@@ -12,7 +13,6 @@
 
 namespace tall {
 
-class Component;
 class World;
 
 class SceneObject : public Lifetime {
@@ -45,7 +45,7 @@ class SceneObject : public Lifetime {
   Component& addComponent(std::unique_ptr<Component> component);
   template <class T, class... Args>
   T& addComponent(Args&&... args) {
-    return static_cast<T&>(addComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+    return static_cast<T&>(addComponent(makeComponent<T>(std::forward<Args>(args)...)));
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 

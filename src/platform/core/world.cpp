@@ -134,8 +134,9 @@ void World::deactivateSubtree(SceneObject& root) {
 void World::enableComponent(Component& c) {
   if (c.pendingDestroy_ || c.object_->pendingDestroy_) return;
   c.registered_ = true;
-  c.activeIndex_ = static_cast<int32_t>(active_.size());
-  active_.push_back(&c);
+  ++activeCount_;
+  if (c.tickHooks_ & kFrameTick) ticks_.add(c, c.tickIndex_);
+  if (c.tickHooks_ & kLateTick) lateTicks_.add(c, c.lateTickIndex_);
   if (!c.started_ && !c.startQueued_) {
     c.startQueued_ = true;
     pendingFirstFrame_.push_back(&c);
@@ -145,11 +146,9 @@ void World::enableComponent(Component& c) {
 
 void World::disableComponent(Component& c) {
   c.registered_ = false;
-  if (c.activeIndex_ >= 0) {
-    active_[static_cast<size_t>(c.activeIndex_)] = nullptr;
-    ++activeHoles_;
-    c.activeIndex_ = -1;
-  }
+  --activeCount_;
+  ticks_.remove(c.tickIndex_);
+  lateTicks_.remove(c.lateTickIndex_);
   c.onDisable();
 }
 
@@ -204,20 +203,44 @@ void World::runFirstFrames() {
 }
 
 void World::tick() {
-  // Components that become active during the ticks wait for their first frame; they tick next frame.
-  const size_t n = active_.size();
+  // Components that become active during the ticks wait for their first frame; they tick next
+  // frame. The list may grow while it is walked, so it is indexed afresh each time.
+  const size_t n = ticks_.slots.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = active_[i];
+    Component* c = ticks_.slots[i];
     if (c && c->started_ && !c->pendingDestroy_) c->onTick();
   }
 }
 
 void World::lateTick() {
-  const size_t n = active_.size();
+  const size_t n = lateTicks_.slots.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = active_[i];
+    Component* c = lateTicks_.slots[i];
     if (c && c->started_ && !c->pendingDestroy_) c->onLateTick();
   }
+}
+
+void World::TickList::add(Component& c, int32_t& index) {
+  index = static_cast<int32_t>(slots.size());
+  slots.push_back(&c);
+}
+
+void World::TickList::remove(int32_t& index) {
+  if (index < 0) return;
+  slots[static_cast<size_t>(index)] = nullptr;
+  ++holes;
+  index = -1;
+}
+
+void World::TickList::compact(int32_t Component::*index) {
+  size_t out = 0;
+  for (Component* c : slots) {
+    if (!c) continue;
+    c->*index = static_cast<int32_t>(out);
+    slots[out++] = c;
+  }
+  slots.resize(out);
+  holes = 0;
 }
 
 void World::flushDestroyed() {
@@ -234,7 +257,9 @@ void World::flushDestroyed() {
       if (SceneObject* o = h.get()) destroyNow(*o);
     }
   }
-  if (activeHoles_ > 64 && activeHoles_ * 4 > active_.size()) compactActive();
+  for (auto [list, index] : {std::pair{&ticks_, &Component::tickIndex_}, std::pair{&lateTicks_, &Component::lateTickIndex_}}) {
+    if (list->holes > 64 && list->holes * 4 > list->slots.size()) list->compact(index);
+  }
 }
 
 void World::destroyComponentNow(Component& c) {
@@ -274,10 +299,12 @@ void World::freeObjectTree(SceneObject& object) {
       if (c->startQueued_) {
         std::replace(pendingFirstFrame_.begin(), pendingFirstFrame_.end(), c.get(), static_cast<Component*>(nullptr));
       }
-      if (c->activeIndex_ >= 0) {
-        active_[static_cast<size_t>(c->activeIndex_)] = nullptr;
-        ++activeHoles_;
+      if (c->registered_) {
+        c->registered_ = false;
+        --activeCount_;
       }
+      ticks_.remove(c->tickIndex_);
+      lateTicks_.remove(c->lateTickIndex_);
     }
   }
   // Children are freed before their parents so no transform ever points at a freed parent.
@@ -314,22 +341,12 @@ void World::clear() {
   // Free children before parents.
   while (!roots_.empty()) freeObjectTree(roots_.back()->object());
   objects_.clear();
-  active_.clear();
-  activeHoles_ = 0;
+  activeCount_ = 0;
+  ticks_ = {};
+  lateTicks_ = {};
   pendingFirstFrame_.clear();
   destroyQueue_.clear();
   componentDestroyQueue_.clear();
-}
-
-void World::compactActive() {
-  size_t out = 0;
-  for (Component* c : active_) {
-    if (!c) continue;
-    c->activeIndex_ = static_cast<int32_t>(out);
-    active_[out++] = c;
-  }
-  active_.resize(out);
-  activeHoles_ = 0;
 }
 
 void World::addRoot(Transform& t, int index) {

@@ -38,7 +38,11 @@ class World {
 
   const std::vector<Transform*>& roots() const { return roots_; }
   size_t objectCount() const { return objects_.size(); }
-  size_t activeComponentCount() const { return active_.size() - activeHoles_; }
+  size_t activeComponentCount() const { return activeCount_; }
+  // Active components whose class overrides the frame tick, or the late tick: the only ones the
+  // tick phases visit.
+  size_t tickingComponentCount() const { return ticks_.size(); }
+  size_t lateTickingComponentCount() const { return lateTicks_.size(); }
 
   // Scene lookups over the objects that are active in the hierarchy, in hierarchy order.
   // A component counts whether or not it is enabled (a controller looks its peers up while
@@ -78,14 +82,24 @@ class World {
   void destroyNow(SceneObject& object);
   void destroyComponentNow(Component& c);
   void freeObjectTree(SceneObject& object);
-  void compactActive();
+  // A tick list keeps the order in which its components became active; a component that leaves
+  // leaves a hole, closed up at the end of a frame once holes are many.
+  struct TickList {
+    std::vector<Component*> slots;
+    size_t holes = 0;
+    size_t size() const { return slots.size() - holes; }
+    void add(Component& c, int32_t& index);
+    void remove(int32_t& index);
+    void compact(int32_t Component::*index);
+  };
   void addRoot(Transform& t, int index = -1);
   void removeRoot(Transform& t);
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Transform*> roots_;
-  std::vector<Component*> active_;  // in the order the components became active
-  size_t activeHoles_ = 0;
+  size_t activeCount_ = 0;
+  TickList ticks_;
+  TickList lateTicks_;
   std::vector<Component*> pendingFirstFrame_;
   std::vector<Handle<SceneObject>> destroyQueue_;
   std::vector<Handle<Component>> componentDestroyQueue_;

@@ -128,7 +128,7 @@ ComponentType ComponentType::make() {
   static_assert(std::is_base_of_v<Component, T>, "a registered component derives from Component");
   static_assert(std::is_default_constructible_v<T>, "a registered component is default-constructible");
   ComponentType type(T::kTypeName, std::type_index(typeid(T)),
-                     []() -> std::unique_ptr<Component> { return std::make_unique<T>(); });
+                     []() -> std::unique_ptr<Component> { return makeComponent<T>(); });
   FieldList<T> list(type);
   if constexpr (requires(FieldList<T>& l) { T::declareFields(l); }) T::declareFields(list);
   type.defaults_ = type.create();

@@ -74,6 +74,22 @@ TEST_F(InstantiateTest, HooksHaveRunSoTheCreatorSetsFieldsBeforeTheFirstFrame) {
   EXPECT_FALSE(lion->activeInHierarchy());
 }
 
+// Loaded and copied components know that their class has no ticks, so scenery stays out of the
+// frame's tick lists.
+TEST_F(InstantiateTest, LoadedAndCopiedComponentsWithoutTicksStayOutOfTheTickLists) {
+  load(R"({"objects": [{"name": "Rock", "components": [{"type": "Probe"}]}]})");
+  assets.write("templates/bush.json", R"({"name": "Bush", "components": [{"type": "Probe"}]})");
+  SceneObject& copy = instantiate(world, *templates.get("templates/bush.json"));
+  for (const SceneObject* o : {world.find("Rock"), &copy}) {
+    ASSERT_TRUE(o);
+    SCOPED_TRACE(o->name());
+    EXPECT_EQ(o->getComponent<Probe>()->tickHooks(), kNoTicks);
+  }
+  EXPECT_EQ(world.activeComponentCount(), 2u);
+  EXPECT_EQ(world.tickingComponentCount(), 0u);
+  EXPECT_EQ(world.lateTickingComponentCount(), 0u);
+}
+
 TEST_F(InstantiateTest, UnderAnInactiveParentHooksWaitForActivation) {
   SceneObject& area = world.spawnObject("Area");
   area.setActive(false);

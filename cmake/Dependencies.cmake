@@ -22,3 +22,14 @@ else()
   set(TALL_HAS_WINDOW OFF)
   message(STATUS "No GLFW or OpenGL ES 3 found: building the headless host only")
 endif()
+
+# The sound device (optional: without OpenAL the game plays silent, and `--audio-out` still
+# records what it would play).
+find_library(TALL_OPENAL_LIBRARY openal)
+find_path(TALL_OPENAL_INCLUDE AL/al.h)
+if(TALL_OPENAL_LIBRARY AND TALL_OPENAL_INCLUDE)
+  set(TALL_HAS_OPENAL ON)
+else()
+  set(TALL_HAS_OPENAL OFF)
+  message(STATUS "No OpenAL found: the game plays silent")
+endif()

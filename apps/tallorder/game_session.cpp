@@ -48,6 +48,20 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& o, Vector2 
   // Scenes describe their light, sky and shadows too; a headless run reads them like a window does.
   registerGameComponents(engine.registry);
   if (!engine.start(error)) return nullptr;
+  installGameSounds();
+  if (!o.audioOut.empty()) {
+    std::unique_ptr<WavFileSink> wav = WavFileSink::open(o.audioOut, error);
+    if (!wav) return nullptr;
+    engine.audio.setSink(std::move(wav));
+  } else if (o.soundDevice) {
+    std::string whyNot;
+    std::unique_ptr<AudioSink> device = openAudioDevice(whyNot);
+    if (device) {
+      engine.audio.setSink(std::move(device));
+    } else {
+      logLine("audio: " + whyNot + "; the game plays silent");
+    }
+  }
   engine.input.setSource(&s->input_);
   if (o.pressPlay) s->presser_ = std::make_unique<PlayPresser>(engine, s->input_);
 

@@ -74,6 +74,7 @@ OptionResult OptionReader::sessionOption(const std::string& a, SessionOptions& o
   if (a == "--scene") return result(value(a, o.scene, error));
   if (a == "--input") return result(value(a, o.inputScript, error));
   if (a == "--settings") return result(value(a, o.settingsFile, error));
+  if (a == "--audio-out") return result(value(a, o.audioOut, error));
   if (a == "--seed") {
     int64_t n = 0;
     if (!wholeNumber(a, 0, std::numeric_limits<int64_t>::max(), "a whole number >= 0", n, error)) {

@@ -17,6 +17,8 @@ struct SessionOptions {
   uint64_t seed = 1;
   bool trace = false;
   bool pressPlay = false;  // --play: press the start screen's Play button
+  std::string audioOut;    // --audio-out FILE: a WAV file of what the game plays (instead of the device)
+  bool soundDevice = false;  // hosts with a player in front of them play through the sound device
 };
 
 enum class OptionResult { NotMine, Taken, Failed };
@@ -37,7 +39,7 @@ class OptionReader {
   bool wholeNumber(const std::string& option, int64_t min, int64_t max, const char* expects, int64_t& out,
                    std::string& error);
 
-  // --assets, --scene, --input, --settings, --seed, --trace, --play.
+  // --assets, --scene, --input, --settings, --seed, --trace, --play, --audio-out.
   OptionResult sessionOption(const std::string& option, SessionOptions& o, std::string& error);
 
  private:

@@ -62,8 +62,11 @@ int runPlay(const std::vector<std::string>& args) {
   // without a window flashing up. The session outlives the window (only the GPU backend needs
   // the window's context when it goes).
   if (!Window::displayAvailable(error)) return fail(kNoWindow + error);
+  SessionOptions sessionOptions = o.session;
+  // A window has a player in front of it; a screenshot run (a fixed frame count) stays silent.
+  sessionOptions.soundDevice = !capture;
   std::unique_ptr<GameSession> session =
-      GameSession::open(o.session, Vector2(static_cast<float>(o.width), static_cast<float>(o.height)), error);
+      GameSession::open(sessionOptions, Vector2(static_cast<float>(o.width), static_cast<float>(o.height)), error);
   if (!session) return fail(error);
   Engine& engine = session->engine();
 

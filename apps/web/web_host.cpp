@@ -6,6 +6,7 @@
 #include "platform/log/log.h"
 #include "platform/render/render.h"
 #include "play_presser.h"
+#include "web_audio.h"
 
 #include <emscripten/console.h>
 #include <emscripten/emscripten.h>
@@ -58,8 +59,11 @@ std::unique_ptr<WebHost> WebHost::start(const WebOptions& options, std::string& 
   }
   h->canvas_ = WebCanvas::open(kCanvasSelector, error);
   if (!h->canvas_) return nullptr;
-  h->session_ = GameSession::open(options.session, h->canvas_->pixelSize(), error);
+  SessionOptions sessionOptions = options.session;
+  sessionOptions.soundDevice = true;
+  h->session_ = GameSession::open(sessionOptions, h->canvas_->pixelSize(), error);
   if (!h->session_) return nullptr;
+  unlockAudioOnFirstTap();
   h->input_ = std::make_unique<WebInput>(*h->canvas_, h->session_->input().queue());
   h->renderer_ = startRenderer(error);
   if (!h->renderer_) return nullptr;

@@ -1,9 +1,14 @@
 #include "game/game_components.h"
 
 #include "flow/flow_components.h"
+#include "flow/sound_names.h"
+#include "game/sound_recipes.h"
 #include "giraffe/giraffe_components.h"
 #include "level/level_components.h"
+#include "platform/canvas/button.h"
+#include "platform/engine/engine.h"
 #include "platform/render/render.h"
+#include "ui/mute_button.h"
 #include "ui/ui_components.h"
 
 namespace tall {
@@ -14,6 +19,12 @@ void registerGameComponents(ComponentRegistry& registry) {
   registerGiraffeComponents(registry);
   registerLevelComponents(registry);
   registerUiComponents(registry);
+}
+
+void installGameSounds() {
+  addGameSounds(engine().audio.mixer());
+  applyStoredMute();
+  setButtonClickObserver([] { playSound(sound::kTap); });
 }
 
 }  // namespace tall

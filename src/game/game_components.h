@@ -8,4 +8,8 @@ class ComponentRegistry;
 
 void registerGameComponents(ComponentRegistry& registry);
 
+// After the engine has started (its settings store open): renders the game's sounds into the
+// engine's mixer, applies the stored mute choice and gives every button its tap.
+void installGameSounds();
+
 }  // namespace tall

@@ -1,6 +1,7 @@
 #include "giraffe/ik_foot_solver.h"
 
 #include "flow/event_manager.h"
+#include "flow/sound_names.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -27,6 +28,7 @@ void IKFootSolver::declareFields(FieldList<IKFootSolver>& f) {
   f.field("stepDistance", &IKFootSolver::stepDistance);
   f.field("stepLength", &IKFootSolver::stepLength);
   f.field("stepHeight", &IKFootSolver::stepHeight);
+  f.field("footstepGain", &IKFootSolver::footstepGain);
   f.field("footOffset", &IKFootSolver::footOffset);
   f.field("drawGizmo", &IKFootSolver::drawGizmo);
   f.field("gizmoRadius", &IKFootSolver::gizmoRadius);
@@ -132,7 +134,12 @@ void IKFootSolver::Step() {
     p.y += std::sin(lerp * kPi) * stepHeight;
     currentPosition = p;
     lerp += engine().clock.deltaTime() * speed;
+    stepping_ = true;
   } else {
+    if (stepping_) {
+      stepping_ = false;
+      playSound(sound::kFootstep, footstepGain);
+    }
     oldPosition = newPosition;
     // The step's last blend fell short of its end by up to one frame; the foot lands on its spot.
     currentPosition = newPosition;

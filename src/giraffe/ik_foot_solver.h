@@ -47,6 +47,7 @@ class IKFootSolver : public Component {
   ObjectRef body;
   Handle<IKFootSolver> otherFoot;
   float speed = 1.0f;
+  float footstepGain = 0.35f;  // the landing's thump, quiet under the game's other sounds
   float stepDistance = 1.0f;
   float stepLength = 1.0f;
   float stepHeight = 1.0f;
@@ -67,6 +68,8 @@ class IKFootSolver : public Component {
 
   LayerMask groundMask_ = 0;
   bool partnerReported_ = false;
+  // Between a lift and its landing, when the footstep sounds.
+  bool stepping_ = false;
 };
 
 }  // namespace tall

@@ -1,6 +1,7 @@
 #include "level/tree_branch.h"
 
 #include "flow/game_controller.h"
+#include "flow/sound_names.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -51,6 +52,7 @@ void TreeBranch::onTriggerEnter(Collider& other) {
 void TreeBranch::ObstacleHit(Collider* other) {
   if (!bDoOnce) return;
   bDoOnce = false;
+  playSound(sound::kBranchHit);
 
   // Neither the neck (through the rope collider) nor the head (through the trigger) can touch a
   // spent branch again.

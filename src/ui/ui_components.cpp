@@ -1,6 +1,8 @@
 #include "ui/ui_components.h"
 
 #include "ui/game_canvas_animation_controller.h"
+#include "ui/mute_button.h"
+#include "ui/sound_cues.h"
 #include "ui/ui_controller.h"
 
 namespace tall {
@@ -8,6 +10,8 @@ namespace tall {
 void registerUiComponents(ComponentRegistry& registry) {
   registry.add<UIController>();
   registry.add<GameCanvasAnimationController>();
+  registry.add<SoundCues>();
+  registry.add<MuteButton>();
 }
 
 }  // namespace tall

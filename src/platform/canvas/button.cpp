@@ -4,8 +4,18 @@
 
 namespace tall {
 
+namespace {
+std::function<void()>& clickObserver() {
+  static std::function<void()> observer;
+  return observer;
+}
+}  // namespace
+
+void setButtonClickObserver(std::function<void()> observer) { clickObserver() = std::move(observer); }
+
 bool Button::click() {
   if (!interactable || !isActiveAndEnabled()) return false;
+  if (clickObserver()) clickObserver()();
   onClick.invoke(object().transform().path());
   return true;
 }

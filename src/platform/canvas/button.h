@@ -5,6 +5,8 @@
 #include "platform/canvas/ui_event.h"
 #include "platform/scene/registry.h"
 
+#include <functional>
+
 namespace tall {
 
 // Needs a RectTransform on its object. The Canvas above it decides which button the pointer is on.
@@ -23,5 +25,9 @@ class Button : public Component {
 
   static void declareFields(FieldList<Button>& f);
 };
+
+// Called on every click of any button, before its listeners (the game's tap sound). One at a
+// time; an empty function removes it.
+void setButtonClickObserver(std::function<void()> observer);
 
 }  // namespace tall

@@ -57,4 +57,8 @@ Engine& engine() {
 
 bool hasEngine() { return gRunning != nullptr; }
 
+void playSound(std::string_view sound, float gain) {
+  if (gRunning) gRunning->audio.play(sound, gain);
+}
+
 }  // namespace tall

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/anim/anim.h"
+#include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
@@ -64,7 +65,12 @@ class Engine {
   SettingsStore store;
   ComponentRegistry registry;
   SceneManager scenes{world, loop, registry, config_.assetsRoot};
+  // Last: it mixes after the frame's ticks, when the frame's sounds have all been started.
+  AudioSystem audio{loop};
 };
+
+// Plays a named sound of the running engine; nothing without one (a test without an engine).
+void playSound(std::string_view sound, float gain = 1.0f);
 
 // The running engine. Calling it with none running is a programmer error.
 Engine& engine();

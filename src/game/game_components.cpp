@@ -1,5 +1,6 @@
 #include "game/game_components.h"
 
+#include "enemies/enemies_components.h"
 #include "flow/flow_components.h"
 #include "flow/sound_names.h"
 #include "game/sound_recipes.h"
@@ -17,6 +18,7 @@ void registerGameComponents(ComponentRegistry& registry) {
   registerPresentationComponents(registry);
   registerFlowComponents(registry);
   registerGiraffeComponents(registry);
+  registerEnemiesComponents(registry);
   registerLevelComponents(registry);
   registerUiComponents(registry);
 }

@@ -1,0 +1,14 @@
+#include "enemies/enemies_components.h"
+
+#include "enemies/enemy.h"
+#include "enemies/enemy_controller.h"
+
+namespace tall {
+
+void registerEnemiesComponents(ComponentRegistry& registry) {
+  registry.add<Enemy>();
+  registry.add<EnemyController>();
+  registry.add<EnemyAfterAttack>();
+}
+
+}  // namespace tall

@@ -1,0 +1,243 @@
+#include "enemies/enemy_controller.h"
+
+#include "enemies/enemy.h"
+#include "flow/event_manager.h"
+#include "giraffe/player.h"
+#include "platform/camera/camera.h"
+#include "platform/engine/engine.h"
+#include "platform/log/log.h"
+
+#include <algorithm>
+
+namespace tall {
+
+namespace {
+
+constexpr float kApproachSeconds = 0.25f;
+constexpr int kWarningSignChild = 2;
+constexpr const char* kIdleTrigger = "Idle";
+// The finish line's throw: up and back, against the way the lion faces.
+constexpr float kFinishUp = 5.0f;
+constexpr float kFinishBack = 4.0f;
+constexpr float kFinishScale = 30.0f;
+
+}  // namespace
+
+void EnemyController::declareFields(FieldList<EnemyController>& f) {
+  f.field("runSpeed", &EnemyController::runSpeed);
+  f.field("runDirection", &EnemyController::runDirection);
+  f.field("minAttackDistance", &EnemyController::minAttackDistance);
+  f.field("attackDuration", &EnemyController::attackDuration);
+  f.field("moveToDuration", &EnemyController::moveToDuration);
+  f.field("warningSignTogglePercent", &EnemyController::warningSignTogglePercent);
+  f.field("warningSignToggleDuration", &EnemyController::warningSignToggleDuration);
+  f.field("attackPos", &EnemyController::attackPos);
+}
+
+void EnemyController::logFault(const std::string& what) const {
+  logLine("EnemyController on " + transform().path() + ": " + what);
+}
+
+Transform* EnemyController::root() const { return transform().parent(); }
+
+Enemy* EnemyController::enemyBody() {
+  if (!enemy) enemy = object().getComponent<Enemy>();
+  return enemy.get();
+}
+
+void EnemyController::onCreate() {
+  if (!root()) logFault("the lion object has no parent; there is no enemy root to move");
+}
+
+void EnemyController::onEnable() {
+  EventManager::OnLose.subscribe(this, &EnemyController::OnGameOver);
+  EventManager::OnWin.subscribe(this, &EnemyController::OnGameOver);
+  EventManager::OnPassFinishLine.subscribe(this, &EnemyController::FinishLinePassed);
+}
+
+void EnemyController::onDisable() {
+  EventManager::OnLose.unsubscribe(this, &EnemyController::OnGameOver);
+  EventManager::OnWin.unsubscribe(this, &EnemyController::OnGameOver);
+  EventManager::OnPassFinishLine.unsubscribe(this, &EnemyController::FinishLinePassed);
+}
+
+void EnemyController::onFirstFrame() {
+  // A lion killed before its first frame stays down.
+  bCanMove = bIsAlive && !bGameOver;
+  if (!enemyBody()) logFault("no Enemy on the lion object; the lion cannot fall or hang");
+  player = world().findFirstActive<Player>();
+  if (!player) logFault("no active Player in the scene; the lion has nothing to attack");
+  if (transform().childCount() > kWarningSignChild) {
+    warningSign = &transform().child(kWarningSignChild)->object();
+  } else {
+    logFault("the lion object has no child " + std::to_string(kWarningSignChild) + " for the warning sign");
+  }
+}
+
+void EnemyController::onLateTick() {
+  const float now = engine().clock.time();
+  if (bCanMove) {
+    MoveForward();
+    Player* giraffe = player.get();
+    Transform* r = root();
+    if (giraffe && r && giraffe->BIsAlive() &&
+        glm::distance(r->position(), giraffe->transform().position()) <= minAttackDistance) {
+      AttackPlayer();
+      attackStartTime = now;
+    }
+  }
+  if (bIsAttacking && bCanCheckForAttackTime && (now - attackStartTime) / attackDuration > warningSignTogglePercent) {
+    bCanCheckForAttackTime = false;
+    if (SceneObject* sign = warningSign.get()) {
+      if (Camera* camera = mainCamera(world())) {
+        const Vector3 forward = camera->transform().forward();
+        sign->transform().setRotation(lookRotation(forward, camera->transform().up()));
+      }
+    }
+    engine().routines.start(*this, ToggleWarningSign());
+  }
+}
+
+void EnemyController::MoveForward() {
+  if (Transform* r = root()) r->setPosition(r->position() + runDirection * runSpeed * engine().clock.deltaTime());
+}
+
+void EnemyController::AttackPlayer() {
+  SceneObject* target = attackPos.get();
+  if (!target) return;  // no attack position: the lion runs on
+  if (!target->getComponent<Rigidbody>()) {
+    // A joint without a body to hold would pin the lion to the world in mid-air.
+    if (!bReportedNoAttackBody) {
+      logFault("attack position " + target->transform().path() + " has no Rigidbody; the lion runs on");
+      bReportedNoAttackBody = true;
+    }
+    return;
+  }
+  bCanMove = false;
+  engine().routines.start(*this, AttackApproach());
+}
+
+// Algorithm:
+//   1. Face the attack position and move the root from where it stands onto it in a quarter of a
+//      second, the target read afresh each frame (the giraffe runs on meanwhile).
+//   2. An explosion during the leap ends it without attaching.
+//   3. Then attach, unless the lion died, was exploded or the game ended at the last step.
+Routine EnemyController::AttackApproach() {
+  Transform* r = root();
+  if (!r) co_return;
+  bApproaching = true;
+  float t = 0.0f;
+  approachStart = r->position();
+  if (SceneObject* target = attackPos.get()) r->lookAt(target->transform().position());
+  for (;;) {
+    if (t > kApproachSeconds) break;
+    if (bIsExploded) {
+      bApproaching = false;
+      co_return;
+    }
+    t += engine().clock.deltaTime();
+    SceneObject* target = attackPos.get();
+    Transform* rt = root();
+    if (!target || !rt) {
+      bApproaching = false;
+      co_return;
+    }
+    rt->setPosition(approachStart + (target->transform().position() - approachStart) *
+                                        std::min(1.0f, std::max(0.0f, t / kApproachSeconds)));
+    co_await WaitEndOfFrame{};
+  }
+  bApproaching = false;
+  if (!bIsAlive || bIsExploded || bGameOver) co_return;
+  Attach();
+}
+
+void EnemyController::Attach() {
+  SceneObject* target = attackPos.get();
+  Transform* r = root();
+  Enemy* body = enemyBody();
+  if (!target || !r) return;
+  Rigidbody* holder = target->getComponent<Rigidbody>();
+  if (!holder) {
+    logFault("attack position " + target->transform().path() + " has no Rigidbody; the lion does not attach");
+    return;
+  }
+  bIsAttacking = true;
+  r->setParent(&target->transform(), true);
+  if (SceneObject* head = body ? body->Head() : nullptr) {
+    FixedJoint& joint = head->addComponent<FixedJoint>();
+    joint.setConnectedBody(holder);
+    fixedJoint = &joint;
+  }
+  if (body) body->RagdollActive(true, true);
+  engine().routines.start(*this, AttackTimer());
+}
+
+Routine EnemyController::AttackTimer() {
+  co_await WaitSeconds{attackDuration};
+  // A lion that died, or a game that ended, kills no one; nor does a giraffe die twice.
+  if (!bIsAlive || bIsExploded || bGameOver) co_return;
+  Player* giraffe = player.get();
+  if (giraffe && giraffe->BIsAlive()) giraffe->OnDeath(true);
+}
+
+Routine EnemyController::ToggleWarningSign() {
+  do {
+    if (SceneObject* sign = warningSign.get()) sign->setActive(true);
+    co_await WaitSeconds{warningSignToggleDuration};
+    if (SceneObject* sign = warningSign.get()) sign->setActive(false);
+    co_await WaitSeconds{warningSignToggleDuration};
+  } while (bIsAttacking);
+}
+
+void EnemyController::StopAttack() {
+  bIsAttacking = false;
+  engine().routines.stopAll(*this);
+  if (FixedJoint* joint = fixedJoint.get()) world().destroy(*joint);
+  fixedJoint.reset();
+  if (SceneObject* sign = warningSign.get()) sign->setActive(false);
+  if (Transform* r = root()) r->setParent(nullptr, true);
+}
+
+void EnemyController::OnDeath() {
+  bCanMove = false;
+  bIsAlive = false;
+  if (!bIsExploded) {
+    if (Enemy* body = enemyBody()) body->RagdollActive(true, false);
+  }
+}
+
+void EnemyController::Explode(Vector3 velocity) {
+  if (bIsAttacking) StopAttack();
+  bIsExploded = true;
+  if (Enemy* body = enemyBody()) {
+    if (!body->BIsRagdoll()) body->RagdollActive(true, false);
+    body->ApplyForce(velocity);
+  }
+  OnDeath();
+}
+
+void EnemyController::FinishLinePassed() {
+  if (!bIsAlive) return;
+  const Vector3 up(0.0f, 1.0f, 0.0f);
+  Explode((up * kFinishUp - transform().forward() * kFinishBack) * kFinishScale);
+}
+
+void EnemyController::OnGameOver() {
+  if (!bIsAlive) return;
+  bGameOver = true;
+  if (bIsAttacking) {
+    StopAttack();
+    if (Enemy* body = enemyBody()) engine().routines.start(*this, body->ResetRagdoll(0.0f));
+  } else if (bApproaching) {
+    // Mid-leap: the leap is called off and the lion lands back where it leapt from.
+    engine().routines.stopAll(*this);
+    bApproaching = false;
+    if (Transform* r = root()) r->setPosition(approachStart);
+  }
+  bCanMove = false;
+  if (Enemy* body = enemyBody()) {
+    if (Animator* a = body->Anim()) a->setTrigger(kIdleTrigger);
+  }
+}
+
+}  // namespace tall

@@ -16,6 +16,8 @@ namespace {
 constexpr float kApproachSeconds = 0.25f;
 constexpr int kWarningSignChild = 2;
 constexpr const char* kIdleTrigger = "Idle";
+// Plays the leap while the lion flies at the giraffe; the ragdoll takes over when it lands.
+constexpr const char* kLeapTrigger = "Leap";
 // The finish line's throw: up and back, against the way the lion faces.
 constexpr float kFinishUp = 5.0f;
 constexpr float kFinishBack = 4.0f;
@@ -114,6 +116,9 @@ void EnemyController::AttackPlayer() {
     return;
   }
   bCanMove = false;
+  if (Enemy* body = enemyBody()) {
+    if (Animator* a = body->Anim()) a->setTrigger(kLeapTrigger);
+  }
   engine().routines.start(*this, AttackApproach());
 }
 

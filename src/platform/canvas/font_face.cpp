@@ -1,10 +1,11 @@
 #include "platform/canvas/font_face.h"
 
+#include "platform/core/json_text.h"
+
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
-#include <fstream>
-#include <iterator>
+#include <string>
 
 namespace tall {
 
@@ -42,16 +43,14 @@ FontFace::~FontFace() = default;
 bool FontFace::load(const std::string& path, std::string& error) {
   info_.reset();
   data_.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot open the font file";
+  std::string bytes;
+  FileReadFailure failure;
+  std::string readError;
+  if (!readTextFile(path, bytes, readError, &failure)) {
+    error = path + (failure.opened ? ": cannot read the font file: " : ": cannot open the font file: ") + failure.osReason;
     return false;
   }
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = path + ": cannot read the font file";
-    return false;
-  }
+  std::vector<uint8_t> data(bytes.begin(), bytes.end());
   const auto refuse = [&](const std::string& why) {
     error = path + ": not a usable TrueType font: " + why;
     return false;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <cstdio>
 #include <system_error>
 
 namespace tall {
@@ -18,20 +18,21 @@ std::string osReason(int err) { return std::error_code(err, std::generic_categor
 bool readTextFile(const std::string& path, std::string& text, std::string& error, FileReadFailure* failure) {
   FileReadFailure why;
   errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (in) {
-    // istream::read turns a failing read (a folder opens, then refuses to be read) into badbit;
-    // reading through a streambuf iterator would throw instead.
+  // stdio rather than a stream: the web build leaves iostream out, which saves a tenth of its code.
+  if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
     std::string content;
     char chunk[16384];
-    do {
-      in.read(chunk, sizeof chunk);
-      content.append(chunk, static_cast<size_t>(in.gcount()));
-    } while (in);
-    if (!in.bad()) {
+    size_t got = 0;
+    // A folder opens, then refuses to be read: ferror says so.
+    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) content.append(chunk, got);
+    const bool failed = std::ferror(in) != 0;
+    const int readErrno = errno;
+    std::fclose(in);
+    if (!failed) {
       text = std::move(content);
       return true;
     }
+    errno = readErrno;
     why.opened = true;
   }
   why.osReason = osReason(errno);

@@ -37,6 +37,8 @@ class MeshCache {
   // Frees the copies not drawn this frame whose mesh is gone, and those not drawn for a while.
   void evict(uint64_t frame);
   void clear();
+  // Drops every entry without deleting its GPU objects (their context is gone).
+  void forget() { entries_.clear(); }
   size_t size() const { return entries_.size(); }
 
  private:

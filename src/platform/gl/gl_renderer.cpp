@@ -70,7 +70,13 @@ struct GlRenderer::State {
   std::vector<EffectVertex> effectVertices;
   std::vector<InstanceData> instanceData;
 
+  bool abandoned = false;  // the objects below belong to a lost context: never delete them
+
   ~State() {
+    if (abandoned) {
+      meshes.forget();
+      return;
+    }
     meshes.clear();
     release(effects);
     release(uiBuffer);
@@ -219,6 +225,10 @@ struct GlRenderer::State {
 
 GlRenderer::GlRenderer() = default;
 GlRenderer::~GlRenderer() = default;
+
+void GlRenderer::abandon() {
+  if (state_) state_->abandoned = true;
+}
 
 bool GlRenderer::init(std::string& error) {
   auto state = std::make_unique<State>();

@@ -25,6 +25,10 @@ class GlRenderer {
   void draw(const RenderFrame& frame, const UiDrawList& ui, Vector2 framebufferSize);
   // Draw calls and triangles of the last draw().
   const RenderStats& stats() const;
+  // The context that held this backend's objects is gone (a browser's lost WebGL context): forget
+  // them without deleting them, so that the destructor makes no GL call into a context that no
+  // longer owns them. Drawing afterwards is a programmer error.
+  void abandon();
   // The default framebuffer's pixels as RGBA bytes, rows from the top (ready for a PNG).
   std::vector<uint8_t> readPixels(int width, int height) const;
 

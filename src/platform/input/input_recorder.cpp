@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
-#include <fstream>
+#include <cstdio>
 #include <system_error>
 
 namespace tall {
@@ -41,20 +41,23 @@ json InputRecorder::toScript() const {
 }
 
 bool InputRecorder::save(const std::string& path, std::string& error) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    error = path + ": cannot be written: " + std::error_code(errno, std::generic_category()).message();
-    return false;
-  }
   // One step per line: long recordings stay readable and diff well.
-  out << "[\n";
+  std::string text = "[\n";
   const json script = toScript();
-  for (size_t i = 0; i < script.size(); ++i) out << "  " << script[i].dump() << (i + 1 < script.size() ? ",\n" : "\n");
-  out << "]\n";
-  out.flush();
-  if (!out) {
-    error = path + ": writing failed: " + std::error_code(errno, std::generic_category()).message();
+  for (size_t i = 0; i < script.size(); ++i) text += "  " + script[i].dump() + (i + 1 < script.size() ? ",\n" : "\n");
+  text += "]\n";
+  const auto failed = [&](const char* what) {
+    error = path + what + std::error_code(errno, std::generic_category()).message();
     return false;
+  };
+  errno = 0;
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return failed(": cannot be written: ");
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  const int writeErrno = errno;
+  if (std::fclose(out) != 0 || !written) {
+    if (!written) errno = writeErrno;
+    return failed(": writing failed: ");
   }
   return true;
 }

@@ -1,10 +1,11 @@
 #include "platform/mesh/mesh_filter.h"
 
+#include "platform/core/number_text.h"
+
 #include "platform/core/scene_object.h"
 #include "platform/log/log.h"
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -13,11 +14,7 @@ namespace {
 
 bool usable(float v) { return std::isfinite(v) && v > 0.0f; }
 
-std::string text(float v) {
-  std::ostringstream out;
-  out << v;
-  return out.str();
-}
+std::string text(float v) { return numberText(v); }
 
 std::string text(Vector3 v) { return "[" + text(v.x) + ", " + text(v.y) + ", " + text(v.z) + "]"; }
 

@@ -1,5 +1,7 @@
 #include "platform/render/render.h"
 
+#include "platform/core/number_text.h"
+
 #include "platform/core/scene_object.h"
 #include "platform/camera/camera.h"
 #include "platform/canvas/canvas.h"
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 
 namespace tall {
@@ -24,11 +25,7 @@ uint64_t nextTubeRevision() {
   return ++last;
 }
 
-std::string text(float v) {
-  std::ostringstream out;
-  out << v;
-  return out.str();
-}
+std::string text(float v) { return numberText(v); }
 
 }  // namespace
 

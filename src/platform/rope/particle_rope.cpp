@@ -1,5 +1,7 @@
 #include "platform/rope/particle_rope.h"
 
+#include "platform/core/number_text.h"
+
 #include "platform/core/scene_object.h"
 #include "platform/log/log.h"
 #include "platform/rope/rope_collider.h"
@@ -7,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -124,10 +125,8 @@ void ParticleRope::layOut() {
     return;
   }
   if (!std::isfinite(restLength) || restLength < 0.0f) {
-    std::ostringstream out;
-    out << where(*this) << ".restLength: expected 0 (the distance between the pins) or a finite length > 0, got "
-        << restLength << "; the rope is not laid out";
-    logError(out.str());
+    logError(where(*this) + ".restLength: expected 0 (the distance between the pins) or a finite length > 0, got " +
+             numberText(restLength) + "; the rope is not laid out");
     return;
   }
   RopeSettings s;

@@ -1,9 +1,10 @@
 #include "platform/rope/rope.h"
+
+#include "platform/core/number_text.h"
 #include "platform/rope/rope_geometry.h"
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 namespace tall {
 namespace {
@@ -11,9 +12,7 @@ namespace {
 bool finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 std::string shapeError(const char* field, float got) {
-  std::ostringstream out;
-  out << "RopeShape." << field << ": expected a finite value >= 0, got " << got;
-  return out.str();
+  return std::string("RopeShape.") + field + ": expected a finite value >= 0, got " + numberText(got);
 }
 
 void setError(std::string* error, const std::string& text) {

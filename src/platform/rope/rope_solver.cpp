@@ -1,8 +1,9 @@
 #include "platform/rope/rope.h"
 
+#include "platform/core/number_text.h"
+
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 namespace tall {
 namespace {
@@ -23,9 +24,7 @@ bool finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std:
 
 template <typename T>
 std::string fieldError(const char* field, const char* expected, T got) {
-  std::ostringstream out;
-  out << "RopeSettings." << field << ": expected " << expected << ", got " << got;
-  return out.str();
+  return std::string("RopeSettings.") + field + ": expected " + expected + ", got " + numberText(got);
 }
 
 }  // namespace

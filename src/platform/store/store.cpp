@@ -144,13 +144,15 @@ bool SettingsStore::save() {
   if (path_.empty()) return true;
   if (!writable_) return false;
   std::string error;
-  if (!writeFileAtomically(path_, serializeSettings(values_), error)) {
+  const std::string text = serializeSettings(values_);
+  if (!writeFileAtomically(path_, text, error)) {
     // One line per run of failures, not one per change.
     if (!lastWriteFailed_) report(path_, "cannot save: " + error + "; changes stay in memory only");
     lastWriteFailed_ = true;
     return false;
   }
   lastWriteFailed_ = false;
+  if (savedListener_) savedListener_(text);
   return true;
 }
 

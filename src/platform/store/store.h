@@ -2,6 +2,7 @@
 // Every change is written through to a JSON file at once, atomically, so a crash never leaves half a file.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -52,6 +53,11 @@ class SettingsStore {
   bool deleteKey(std::string_view key);
   bool deleteAll();
 
+  // Called with the whole file's text each time a change reached the file, at once: a host whose
+  // file system is not lasting by itself (a browser's) keeps a copy where it lasts. Not called
+  // for a store without a file, nor when the write failed.
+  void setSavedListener(std::function<void(std::string_view text)> listener) { savedListener_ = std::move(listener); }
+
  private:
   bool accept(std::string_view key, std::string_view value) const;
   void eraseEverywhere(std::string_view key);
@@ -62,6 +68,7 @@ class SettingsStore {
   // False when a bad file could not be renamed aside: writing would destroy it.
   bool writable_ = true;
   bool lastWriteFailed_ = false;
+  std::function<void(std::string_view text)> savedListener_;
 };
 
 }  // namespace tall

@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFont, ::testing::ValuesIn(kBadFonts),
 TEST(UiPainterFont, TheRegularFaceLoadsToo) {
   UiPainter painter;
   std::string error;
-  EXPECT_TRUE(painter.loadFont(TALL_SOURCE_DIR "/assets/fonts/DejaVuSans.ttf", error)) << error;
+  EXPECT_TRUE(painter.loadFont(TALL_SOURCE_DIR "/tests/support/fonts/DejaVuSans.ttf", error)) << error;
   EXPECT_TRUE(painter.hasFont());
 }
 
@@ -317,7 +317,7 @@ TEST_F(Labels, ANewFontStartsTheAtlasAfresh) {
   paint();
   const uint64_t revision = list_.atlas->revision;
   std::string error;
-  ASSERT_TRUE(painter_.loadFont(TALL_SOURCE_DIR "/assets/fonts/DejaVuSans.ttf", error)) << error;
+  ASSERT_TRUE(painter_.loadFont(TALL_SOURCE_DIR "/tests/support/fonts/DejaVuSans.ttf", error)) << error;
   EXPECT_NE(painter_.atlas().revision, revision);
   paint();
   for (long c : glyphCoverage(list_, Color(1))) EXPECT_GT(c, 0);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -253,6 +254,59 @@ TEST_F(StoreTest, AFailedWriteIsLoggedOnceAndMemoryStaysRight) {
   EXPECT_EQ(reopened.getInt("LevelToLoad"), 2);
   EXPECT_EQ(reopened.getString("name"), "x");
   EXPECT_EQ(log_.lines().size(), 1u);
+}
+
+// A browser keeps its copy of the file from what the listener hands over: it must be the file
+// exactly, after every change that reached the file, and nothing else.
+TEST_F(StoreTest, TheSavedListenerGetsTheFileAfterEachChangeThatReachedIt) {
+  SettingsStore store;
+  ASSERT_TRUE(store.open(file_));
+  std::vector<std::string> saved;
+  store.setSavedListener([&](std::string_view text) { saved.emplace_back(text); });
+  const struct {
+    const char* what;
+    std::function<bool()> change;
+    bool reachesFile;
+  } cases[] = {
+      {"setInt", [&] { return store.setInt("LevelToLoad", 3); }, true},
+      {"setFloat", [&] { return store.setFloat("volume", 0.25f); }, true},
+      {"setString", [&] { return store.setString("name", "Zed"); }, true},
+      {"a refused NaN", [&] { return store.setFloat("volume", std::nanf("")); }, false},
+      {"a refused key", [&] { return store.setInt("\xff", 1); }, false},
+      {"deleteKey", [&] { return store.deleteKey("name"); }, true},
+      {"deleteAll", [&] { return store.deleteAll(); }, true},
+  };
+  for (const auto& c : cases) {
+    const size_t before = saved.size();
+    EXPECT_EQ(c.change(), c.reachesFile) << c.what;
+    ASSERT_EQ(saved.size(), before + (c.reachesFile ? 1 : 0)) << c.what;
+    if (c.reachesFile) {
+      EXPECT_EQ(saved.back(), readBytes(file_)) << c.what;
+    }
+  }
+  ASSERT_GE(saved.size(), 1u);
+  EXPECT_NE(saved.front().find("\"LevelToLoad\": 3"), std::string::npos) << saved.front();
+}
+
+TEST_F(StoreTest, TheSavedListenerHearsNothingWhenTheWriteFailsOrThereIsNoFile) {
+  writeBytes(dir_ / "blocker", "");
+  SettingsStore blocked;
+  ASSERT_TRUE(blocked.open((dir_ / "blocker" / "settings.json").string()));
+  SettingsStore memoryOnly;
+  int calls = 0;
+  blocked.setSavedListener([&](std::string_view) { ++calls; });
+  memoryOnly.setSavedListener([&](std::string_view) { ++calls; });
+  EXPECT_FALSE(blocked.setInt("LevelToLoad", 1));
+  EXPECT_TRUE(memoryOnly.setInt("LevelToLoad", 1));
+  EXPECT_EQ(calls, 0);
+
+  // The same store, once its folder can be written: the change arrives with everything before it.
+  fs::remove(dir_ / "blocker");
+  std::string text;
+  blocked.setSavedListener([&](std::string_view t) { text = t; });
+  EXPECT_TRUE(blocked.setInt("Other", 2));
+  EXPECT_NE(text.find("\"LevelToLoad\": 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Other\": 2"), std::string::npos) << text;
 }
 
 TEST_F(StoreTest, AFailedRenameRemovesTheTemporaryFile) {

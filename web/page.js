@@ -1,20 +1,31 @@
-// The page's side of the web host: the URL's query as the game's arguments, the persistent
-// settings folder (IndexedDB), loading progress and faults on the page.
+// The page's side of the web host: the downloads (all at once, with a progress bar of bytes
+// received), the URL's query as the game's arguments, the settings kept across visits, and
+// faults on the page.
 'use strict';
 
 (function () {
-  // The settings store writes here; the folder lives in IndexedDB between visits.
+  // The settings store writes here. Each save is copied at once, synchronously, into
+  // localStorage (a reload or a closed tab a moment later keeps it) and soon after into
+  // IndexedDB, which holds the folder as before and is the copy read when localStorage has none.
   const kPersistDir = '/persist';
   const kSettingsFile = kPersistDir + '/settings.json';
-  const kSyncCheckMs = 2000;
+  const kLocalKey = 'tallorder.settings';
 
   const status = document.getElementById('status');
   const canvas = document.getElementById('canvas');
+  const loading = document.getElementById('loading');
+  const fill = loading.querySelector('.fill');
+  const bar = loading.querySelector('.bar');
 
   function showStatus(text, fault) {
     status.textContent = text;
     status.classList.toggle('fault', !!fault);
     status.hidden = !text;
+  }
+
+  function fault(text) {
+    console.error(text);
+    showStatus(text, true);
   }
 
   // ?scene=Level1&play=1&seed=3&stats=1&trace=1 as the command line of the other hosts.
@@ -33,7 +44,80 @@
     return args;
   }
 
-  // Copies the settings folder back to IndexedDB when the store has written since the last copy.
+  // ---- Downloads ----
+
+  // Bytes received (decoded) against the raw sizes the build wrote into the page.
+  const progress = {
+    expected: { wasm: Number(loading.dataset.wasmBytes) || 0, data: Number(loading.dataset.dataBytes) || 0 },
+    received: { wasm: 0, data: 0 },
+    add(key, bytes) {
+      this.received[key] += bytes;
+      const total = this.expected.wasm + this.expected.data;
+      const done = this.received.wasm + this.received.data;
+      const percent = total > 0 ? Math.min(100, Math.floor((100 * done) / total)) : 0;
+      fill.style.width = Math.max(2, percent) + '%';
+      bar.setAttribute('aria-valuenow', String(percent));
+    },
+  };
+
+  // The response's body as it arrives, counted into `key`.
+  function counted(response, key, type) {
+    if (!response.ok) throw new Error(response.url + ': HTTP ' + response.status);
+    if (!response.body || typeof ReadableStream === 'undefined') return response;
+    const reader = response.body.getReader();
+    const body = new ReadableStream({
+      async pull(controller) {
+        const { done, value } = await reader.read();
+        if (done) {
+          controller.close();
+          return;
+        }
+        progress.add(key, value.byteLength);
+        controller.enqueue(value);
+      },
+    });
+    return new Response(body, { headers: { 'Content-Type': type } });
+  }
+
+  function download(file) {
+    return fetch(file).catch((e) => {
+      throw new Error(file + ': ' + e.message);
+    });
+  }
+
+  // The code compiles while it downloads; the content arrives beside it.
+  const wasmModule = download('tallorder.wasm').then((r) => {
+    const body = counted(r, 'wasm', 'application/wasm');
+    if (WebAssembly.compileStreaming) return WebAssembly.compileStreaming(body);
+    return body.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+  });
+  const dataPackage = download('tallorder.data').then((r) => counted(r, 'data', 'application/octet-stream').arrayBuffer());
+
+  // ---- Settings ----
+
+  function localRead() {
+    try {
+      return window.localStorage.getItem(kLocalKey);
+    } catch (e) {
+      return null;  // storage switched off (some private windows)
+    }
+  }
+
+  function localWrite(text) {
+    try {
+      window.localStorage.setItem(kLocalKey, text);
+      return true;
+    } catch (e) {
+      // Full or switched off: a stale copy must not win over IndexedDB's at the next visit.
+      try {
+        window.localStorage.removeItem(kLocalKey);
+      } catch (ignored) {}
+      console.warn('tallorder: localStorage refused the settings; IndexedDB keeps them:', e);
+      return false;
+    }
+  }
+
+  // Copies the settings folder to IndexedDB when the store has written since the last copy.
   // One copy at a time; a request meanwhile runs once the copy under way is done.
   const persist = {
     available: false,
@@ -48,78 +132,114 @@
         return null;  // no settings written yet
       }
     },
-    sync(force) {
+    sync() {
       if (!this.available) return;
       if (this.busy) {
         this.again = true;
         return;
       }
       const stamp = this.stamp();
-      if (!force && stamp === this.syncedStamp) return;
+      if (stamp === this.syncedStamp) return;
       this.busy = true;
       FS.syncfs(false, (err) => {
         this.busy = false;
-        if (err) console.warn('tallorder: the settings could not be saved in this browser:', err);
+        if (err) console.warn('tallorder: the settings could not be copied to IndexedDB:', err);
         else this.syncedStamp = stamp;
         if (this.again) {
           this.again = false;
-          this.sync(false);
+          this.sync();
         }
       });
     },
   };
 
-  // Before main(): the folder is mounted and filled from IndexedDB, so the store opens what the
-  // last visit saved. Without IndexedDB (some private windows) the game still runs; nothing lasts.
+  // Before main(): the folder is filled from IndexedDB, then localStorage's copy (never older,
+  // as it is written first) replaces the file, so the store opens what the last visit saved.
   function mountPersist() {
     FS.mkdir(kPersistDir);
+    const useLocal = () => {
+      const saved = localRead();
+      if (saved !== null) FS.writeFile(kSettingsFile, saved);
+    };
     try {
       FS.mount(IDBFS, {}, kPersistDir);
     } catch (e) {
-      console.warn('tallorder: no persistent storage in this browser; settings last for this visit only:', e);
+      console.warn('tallorder: no IndexedDB in this browser; the settings live in localStorage only:', e);
+      useLocal();
       return;
     }
     addRunDependency('tallorder-persist');
     FS.syncfs(true, (err) => {
-      if (err) {
-        console.warn('tallorder: the saved settings could not be read; starting without them:', err);
-      } else {
-        persist.available = true;
-        persist.syncedStamp = persist.stamp();
-      }
+      if (err) console.warn('tallorder: the settings in IndexedDB could not be read:', err);
+      else persist.available = true;
+      useLocal();
+      persist.syncedStamp = err ? null : persist.stamp();
       removeRunDependency('tallorder-persist');
     });
   }
 
-  setInterval(() => persist.sync(false), kSyncCheckMs);
-  // A phone may close a tab in the background without another event; hiding is the last sure moment.
+  // The last sure moments on a phone, which may close a hidden tab without another event.
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'hidden') persist.sync(false);
+    if (document.visibilityState === 'hidden') persist.sync();
   });
-  window.addEventListener('pagehide', () => persist.sync(false));
+  window.addEventListener('pagehide', () => persist.sync());
+
+  // ---- The module ----
 
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
-  canvas.addEventListener('webglcontextlost', () => showStatus('The graphics were interrupted; waiting for them…'));
+  canvas.addEventListener('webglcontextlost', () => showStatus('The graphics were interrupted.\nWaiting for them to come back…'));
   canvas.addEventListener('webglcontextrestored', () => showStatus(''));
 
+  let data = null;
   window.Module = {
     canvas: canvas,
     arguments: argumentsFromQuery(window.location.search),
     preRun: [mountPersist],
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
-    setStatus: (text) => {
-      // Emscripten reports "Downloading data... (a/b)" while the content loads, then "".
-      const m = /\((\d+)\/(\d+)\)/.exec(text || '');
-      if (m) showStatus('Loading… ' + Math.floor((100 * Number(m[1])) / Math.max(1, Number(m[2]))) + '%');
+    // The content is here before the module's script runs (see below).
+    getPreloadedPackage: () => {
+      const d = data;
+      data = null;
+      return d;
+    },
+    instantiateWasm: (imports, receive) => {
+      wasmModule
+        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .catch((e) => fault('tallorder: the game could not start: ' + e.message));
+      return {};
     },
     // Called by the host after its first frame is drawn.
-    tallStarted: () => showStatus(''),
+    tallStarted: () => {
+      loading.hidden = true;
+      showStatus('');
+    },
     // Called by the host with a line that says why the game cannot run.
-    tallFault: (text) => showStatus(text, true),
+    tallFault: (text) => {
+      loading.hidden = true;
+      showStatus(text, true);
+    },
+    // Called by the settings store with the whole file each time it saved it.
+    tallSettingsSaved: (text) => {
+      localWrite(text);
+      persist.sync();
+    },
     // The host's state (frames, scene, game state, frame times); null before the game runs.
-    tallState: () => JSON.parse(UTF8ToString(Module._tallWebState())),
+    // Module.calledRun: the exports exist before then, but calling them throws.
+    tallState: () => (Module.calledRun ? JSON.parse(UTF8ToString(Module._tallWebState())) : null),
     tallPersist: persist,
-    onAbort: (what) => showStatus('tallorder stopped: ' + what, true),
+    onAbort: (what) => fault('tallorder stopped: ' + what),
   };
+
+  dataPackage
+    .then((buffer) => {
+      data = buffer;
+      const script = document.createElement('script');
+      script.src = 'tallorder.js';
+      script.onerror = () => fault('tallorder: tallorder.js could not be loaded');
+      document.body.appendChild(script);
+    })
+    .catch((e) => fault('tallorder: the game could not be downloaded: ' + e.message));
+  // Compile faults show even while the content is still coming.
+  wasmModule.catch((e) => fault('tallorder: the game could not be downloaded: ' + e.message));
 })();

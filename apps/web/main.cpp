@@ -1,5 +1,6 @@
 // The web host: Tall Order in a browser page. The page's script (web/page.js) mounts the
 // persistent settings folder, turns the URL's query into these arguments and starts main().
+#include "flow/event_manager.h"
 #include "web_host.h"
 #include "web_options.h"
 
@@ -36,6 +37,12 @@ void frame() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tallWebState() {
   gStateText = gHost ? gHost->state().dump() : "null";
   return gStateText.c_str();
+}
+
+// Fires the level's win as the end of a run would, so that the browser tests reach the win screen
+// and its Next Level button without playing the level through. Nothing before the game runs.
+extern "C" EMSCRIPTEN_KEEPALIVE void tallWebWin() {
+  if (gHost) tall::EventManager::OnWinEvent();
 }
 
 int main(int argc, char** argv) {

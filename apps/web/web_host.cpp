@@ -1,6 +1,8 @@
 #include "web_host.h"
 
+#include "flow/game_controller.h"
 #include "flow/game_state.h"
+#include "giraffe/player.h"
 #include "platform/canvas/button.h"
 #include "platform/canvas/rect_transform.h"
 #include "platform/log/log.h"
@@ -44,6 +46,24 @@ std::optional<Vector2> playButtonPixel(const World& world, Vector2 screen) {
 
 nlohmann::json pair(Vector2 v) { return nlohmann::json::array({v.x, v.y}); }
 
+// Every button that a tap would press now, by its object's name, where it is in page pixels.
+void pressableButtons(const World& world, const WebCanvas& canvas, nlohmann::json& out) {
+  out = nlohmann::json::object();
+  std::vector<const Transform*> stack(world.roots().begin(), world.roots().end());
+  while (!stack.empty()) {
+    const Transform* t = stack.back();
+    stack.pop_back();
+    const SceneObject& o = t->object();
+    if (o.pendingDestroy() || !o.activeInHierarchy()) continue;
+    const Button* button = o.getComponent<Button>();
+    const RectTransform* rect = o.getComponent<RectTransform>();
+    if (button && rect && button->isActiveAndEnabled() && button->interactable) {
+      out[o.name()] = pair(canvas.pixelsToClient(rect->screenRect(canvas.pixelSize()).center()));
+    }
+    for (const Transform* child : t->children()) stack.push_back(child);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<WebHost> WebHost::start(const WebOptions& options, std::string& error) {
@@ -64,6 +84,11 @@ std::unique_ptr<WebHost> WebHost::start(const WebOptions& options, std::string& 
   h->session_ = GameSession::open(sessionOptions, h->canvas_->pixelSize(), error);
   if (!h->session_) return nullptr;
   unlockAudioOnFirstTap();
+  // The browser's file system lasts no longer than the page: each save goes to the page at once,
+  // which keeps it synchronously (localStorage), so a reload a moment later finds it.
+  h->session_->engine().store.setSavedListener([](std::string_view text) {
+    EM_ASM({ if (Module.tallSettingsSaved) Module.tallSettingsSaved(UTF8ToString($0, $1)); }, text.data(), text.size());
+  });
   h->input_ = std::make_unique<WebInput>(*h->canvas_, h->session_->input().queue());
   h->renderer_ = startRenderer(error);
   if (!h->renderer_) return nullptr;
@@ -77,7 +102,9 @@ std::unique_ptr<WebHost> WebHost::start(const WebOptions& options, std::string& 
 
 WebHost::~WebHost() {
   // The GPU backend and the input go before the canvas whose context and events they use.
+  if (renderer_ && canvas_->contextLost()) renderer_->abandon();
   renderer_.reset();
+  if (session_) session_->engine().store.setSavedListener(nullptr);
   input_.reset();
   session_.reset();
   canvas_.reset();
@@ -95,7 +122,10 @@ bool WebHost::frame(std::string& error) {
   // The game waits while the GPU is away; the clamp keeps its clock from leaping on return.
   if (canvas_->contextLost()) return true;
   if (canvas_->takeRestored()) {
-    // Everything the old backend made went with the old context.
+    // Everything the old backend made went with the old context: forgotten, not deleted (the new
+    // context would refuse each deletion with a warning), and before the new backend makes its own.
+    renderer_->abandon();
+    renderer_.reset();
     renderer_ = startRenderer(error);
     if (!renderer_) return false;
   }
@@ -148,6 +178,18 @@ nlohmann::json WebHost::state() const {
   j["pointer"] = {{"held", engine.input.getMouseButton(0)}, {"position", pair(engine.input.mousePosition())}};
   const std::optional<Vector2> play = playButtonPixel(engine.world, screen);
   j["playButton"] = play ? pair(canvas_->pixelsToClient(*play)) : nlohmann::json(nullptr);
+  pressableButtons(engine.world, *canvas_, j["buttons"]);
+  // The giraffe as a player sees it: hearts left, and where the head is held across and up.
+  const GameController* game = GameController::Instance.get();
+  const Player* player = game ? game->giraffe.get() : nullptr;
+  const SceneObject* head = player ? player->Head().get() : nullptr;
+  j["health"] = player ? nlohmann::json(player->Health()) : nlohmann::json(nullptr);
+  if (head) {
+    const Vector3 d = head->transform().position() - player->transform().position();
+    j["head"] = pair(Vector2(d.z, d.y));
+  } else {
+    j["head"] = nullptr;
+  }
   j["frameMs"] = times_.averageFrameMs();
   j["updateMs"] = updateMs_;
   j["drawMs"] = times_.averageDrawMs();

@@ -34,8 +34,10 @@ class WebHost {
 
   // {"frames", "scene", "sceneIndex", "state" (the headless summary's game state), "screen",
   //  "pixelRatio", "pointer": {"held", "position"}, "playButton" ([x, y] in page pixels while
-  //  it can be pressed, else null), "frameMs", "updateMs", "drawMs", "drawCalls", "triangles",
-  //  "contextLost"}: for the page's script and the browser test.
+  //  it can be pressed, else null), "buttons" (every button a tap would press now, by name, at
+  //  [x, y] in page pixels), "health" (the giraffe's hearts, null without one), "head" ([across,
+  //  up] from the giraffe to its head, null without one), "frameMs", "updateMs", "drawMs",
+  //  "drawCalls", "triangles", "contextLost"}: for the page's script and the browser test.
   nlohmann::json state() const;
 
  private:

@@ -1,114 +1,22 @@
 // The web build in headless Chromium (SwiftShader's WebGL2): the page plays a level, a finger
-// and the mouse are the pointer, the settings outlive a reload, faults show on the page, and a
-// lost GPU context comes back. Run by scripts/test-web after scripts/build-web.
-//
-// Environment: TALL_WEB_DIR (the built page, default ../build-web-app), CHROMIUM (default
-// /usr/bin/chromium), TALL_WEB_SCREENSHOT (where the level's screenshot goes).
+// and the mouse are the pointer, faults show on the page, and a lost GPU context comes back.
+// Run by scripts/test-web after scripts/build-web.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-import { serve } from './serve.mjs';
+import { join } from 'node:path';
+import {
+  distinctColours, framesLater, kDesktop, kLoadTimeoutMs, kPhone, openPage, screenshotDir, startBrowser, state, touch as touchOn,
+  waitForState,
+} from './harness.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const webDir = resolve(process.env.TALL_WEB_DIR || join(here, '..', '..', 'build-web-app'));
-const screenshotPath = process.env.TALL_WEB_SCREENSHOT || join(webDir, 'screenshot.png');
-const executablePath = process.env.CHROMIUM || '/usr/bin/chromium';
-
-// A phone held upright: 360x640 CSS pixels at a pixel ratio of 1.5 gives the game's own
-// 540x960 drawing buffer.
-const kPhone = { viewport: { width: 360, height: 640 }, deviceScaleFactor: 1.5, isMobile: true, hasTouch: true };
-const kDesktop = { viewport: { width: 800, height: 600 }, deviceScaleFactor: 1 };
-const kLoadTimeoutMs = 60000;
-
-let browser;
-let server;
-
+let env;
 before(async () => {
-  server = await serve(webDir);
-  browser = await chromium.launch({
-    executablePath,
-    headless: true,
-    args: [
-      '--headless',
-      '--use-angle=swiftshader',
-      '--use-gl=angle',
-      '--enable-unsafe-swiftshader',
-      '--ignore-gpu-blocklist',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--no-first-run',
-      '--autoplay-policy=no-user-gesture-required',
-    ],
-  });
+  env = await startBrowser();
 });
-
 after(async () => {
-  await browser?.close();
-  await server?.close();
+  await env?.close();
 });
-
-// A page of the built game with everything it said on the console.
-async function openPage(query, device = kPhone, context = null) {
-  const ctx = context || (await browser.newContext(device));
-  const page = await ctx.newPage();
-  const log = { errors: [], lines: [] };
-  page.on('console', (m) => {
-    log.lines.push(m.text());
-    if (m.type() === 'error') log.errors.push(m.text());
-  });
-  page.on('pageerror', (e) => log.errors.push('uncaught: ' + e.message));
-  page.on('requestfailed', (r) => log.errors.push('request failed: ' + r.url()));
-  await page.goto(server.url + 'index.html' + query);
-  return { page, log, context: ctx, close: () => (context ? page.close() : ctx.close()) };
-}
-
-const state = (page) => page.evaluate(() => (window.Module && Module._tallWebState ? Module.tallState() : null));
-
-// Waits until the host's state satisfies `predicate` (a function of the state, run in the page).
-async function waitForState(page, predicate, timeout = kLoadTimeoutMs) {
-  await page.waitForFunction(
-    (source) => {
-      if (!window.Module || !Module._tallWebState) return false;
-      const s = Module.tallState();
-      return s !== null && new Function('s', 'return (' + source + ')(s);')(s);
-    },
-    predicate.toString(),
-    { timeout, polling: 100 },
-  );
-  return state(page);
-}
-
-async function framesLater(page, frames) {
-  const start = (await state(page)).frames;
-  return waitForState(page, new Function('s', `return s.frames >= ${start + frames};`));
-}
-
-// How many different colours a PNG shows (counted in a blank page, from the decoded image).
-async function distinctColours(png) {
-  const page = await browser.newPage();
-  try {
-    return await page.evaluate(async (b64) => {
-      const img = new Image();
-      img.src = 'data:image/png;base64,' + b64;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.width;
-      c.height = img.height;
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      const px = g.getImageData(0, 0, c.width, c.height).data;
-      const seen = new Set();
-      for (let i = 0; i < px.length; i += 4) seen.add((px[i] << 16) | (px[i + 1] << 8) | px[i + 2]);
-      return seen.size;
-    }, png.toString('base64'));
-  } finally {
-    await page.close();
-  }
-}
 
 // The engine's pointer is in drawing-buffer pixels, origin bottom-left.
 function pixelOf(cssX, cssY, s) {
@@ -122,9 +30,22 @@ function assertNear(actual, expected, what) {
   );
 }
 
+// The WCAG contrast ratio of two CSS colours "rgb(r, g, b)" / "rgba(r, g, b, a)" (alpha ignored).
+function contrast(a, b) {
+  const luminance = (css) => {
+    const [r, g, bl] = css.match(/[\d.]+/g).slice(0, 3).map((v) => {
+      const c = Number(v) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
 describe('the web page', () => {
   test('plays Level1 from the query in WebGL2, at the phone\'s pixel size', async () => {
-    const { page, log, close } = await openPage('?scene=Level1&play=1');
+    const { page, log, close } = await openPage(env, '?scene=Level1&play=1');
     try {
       const started = await waitForState(page, (s) => s.frames > 0 && s.scene === 'Level1');
       assert.deepEqual(started.screen, [540, 960], 'the drawing buffer is the CSS size times the pixel ratio');
@@ -149,8 +70,8 @@ describe('the web page', () => {
       assert.ok(running.drawCalls > 10, `the level draws its objects (${running.drawCalls} draw calls)`);
 
       const png = await page.screenshot();
-      await writeFile(screenshotPath, png);
-      const colours = await distinctColours(png);
+      await writeFile(join(screenshotDir, 'level1.png'), png);
+      const colours = await distinctColours(env.browser, png);
       assert.ok(colours > 500, `the screenshot shows a scene, not a blank page (${colours} colours)`);
       assert.equal(await page.locator('#status').isHidden(), true, 'the loading message is gone');
       assert.deepEqual(log.errors, []);
@@ -158,7 +79,7 @@ describe('the web page', () => {
       console.log(
         `# ${gl.version}; ${running.frames} frames; ${running.frameMs.toFixed(1)} ms/frame ` +
           `(update ${running.updateMs.toFixed(1)} ms, draw ${running.drawMs.toFixed(1)} ms), ` +
-          `${running.drawCalls} draw calls, ${running.triangles} triangles; ${colours} colours in ${screenshotPath}`,
+          `${running.drawCalls} draw calls, ${running.triangles} triangles; ${colours} colours in ${join(screenshotDir, 'level1.png')}`,
       );
     } finally {
       await close();
@@ -166,27 +87,10 @@ describe('the web page', () => {
   });
 
   test('the first finger on the canvas is the pointer; a second one is ignored', async () => {
-    const { page, log, close } = await openPage('?scene=Level1');
+    const { page, log, close } = await openPage(env, '?scene=Level1');
     try {
       let s = await waitForState(page, (st) => st.frames > 0);
-      // Touch events built in the page: the protocol's own touches cannot lift one finger of two.
-      // A point is [id, clientX, clientY]: `down` the fingers on the glass after the event,
-      // `changed` those that landed, moved or lifted. Returns whether the page let the browser's
-      // default (scrolling, zooming) happen.
-      const touch = (type, down, changed) =>
-        page.evaluate(
-          ([type, down, changed]) => {
-            const canvas = document.getElementById('canvas');
-            const make = ([id, x, y]) =>
-              new Touch({ identifier: id, target: canvas, clientX: x, clientY: y, pageX: x, pageY: y });
-            const touches = down.map(make);
-            const e = new TouchEvent(type, {
-              touches, targetTouches: touches, changedTouches: changed.map(make), bubbles: true, cancelable: true,
-            });
-            return canvas.dispatchEvent(e);
-          },
-          [type, down, changed],
-        );
+      const touch = (type, down, changed) => touchOn(page, type, down, changed);
       const A = (x, y) => [1, x, y];
       const B = (x, y) => [2, x, y];
 
@@ -230,7 +134,7 @@ describe('the web page', () => {
     { name: 'a mouse click', device: kDesktop, press: (page, x, y) => page.mouse.click(x, y) },
   ]) {
     test(`${name} on Play starts the game`, async () => {
-      const { page, log, close } = await openPage('?scene=Level1&trace=1', device);
+      const { page, log, close } = await openPage(env, '?scene=Level1&trace=1', device);
       try {
         const s = await waitForState(page, (st) => st.playButton !== null);
         const started = () => log.lines.some((l) => l.includes('"name":"StartGame"'));
@@ -247,41 +151,12 @@ describe('the web page', () => {
     });
   }
 
-  test('the settings store outlives a reload', async () => {
-    const context = await browser.newContext(kPhone);
-    try {
-      const first = await openPage('?scene=Level1', kPhone, context);
-      let s = await waitForState(first.page, (st) => st.frames > 0);
-      const before = s.state.levelToLoad;
-      // What the store writes when a level is won, written as it would, then saved by the page.
-      await first.page.evaluate((n) => {
-        const doc = { version: 1, ints: { LevelToLoad: n }, floats: {}, strings: {} };
-        FS.writeFile('/persist/settings.json', JSON.stringify(doc, null, 2) + '\n');
-      }, before + 5);
-      await first.page.waitForFunction(
-        () => Module.tallPersist.syncedStamp !== null && Module.tallPersist.syncedStamp === Module.tallPersist.stamp(),
-        null,
-        { timeout: 10000 },
-      );
-      assert.deepEqual(first.log.errors, []);
-      await first.close();
-
-      const second = await openPage('?scene=Level1', kPhone, context);
-      s = await waitForState(second.page, (st) => st.frames > 0);
-      assert.equal(s.state.levelToLoad, before + 5, 'the next visit reads what the last one saved');
-      assert.deepEqual(second.log.errors, []);
-      await second.close();
-    } finally {
-      await context.close();
-    }
-  });
-
   for (const { query, message } of [
     { query: '?scene=NoSuchLevel', message: "the build list has no scene 'NoSuchLevel'" },
     { query: '?scene=Level1&seed=abc', message: "--seed expects a whole number >= 0, found 'abc'" },
   ]) {
     test(`a bad query (${query}) is named on the page`, async () => {
-      const { page, log, close } = await openPage(query);
+      const { page, log, close } = await openPage(env, query);
       try {
         const status = page.locator('#status.fault');
         await status.waitFor({ state: 'visible', timeout: kLoadTimeoutMs });
@@ -295,7 +170,7 @@ describe('the web page', () => {
   }
 
   test('a lost GPU context comes back and the game draws again', async () => {
-    const { page, log, close } = await openPage('?scene=Level1&play=1');
+    const { page, log, close } = await openPage(env, '?scene=Level1&play=1');
     try {
       await waitForState(page, (s) => s.frames > 30);
       await page.evaluate(() => {
@@ -306,12 +181,26 @@ describe('the web page', () => {
       await page.waitForTimeout(500);
       assert.equal((await state(page)).frames, lost.frames, 'nothing runs while the GPU is away');
 
+      // The page says so, legibly: light text on a dark plate, whatever lies behind it.
+      const message = page.locator('#status');
+      assert.equal(await message.isVisible(), true, 'the page says the graphics are away');
+      assert.match(await message.textContent(), /graphics/);
+      const look = await message.evaluate((e) => {
+        const c = getComputedStyle(e);
+        return { color: c.color, background: c.backgroundColor };
+      });
+      const ratio = contrast(look.color, look.background);
+      assert.ok(ratio >= 7, `the message's text stands out from its plate (${look.color} on ${look.background}: ${ratio.toFixed(1)}:1)`);
+
       await page.evaluate(() => window.loseContext.restoreContext());
       const back = await waitForState(page, (s) => !s.contextLost);
       await framesLater(page, 30);
-      const colours = await distinctColours(await page.screenshot());
+      const colours = await distinctColours(env.browser, await page.screenshot());
       assert.ok(colours > 500, `the level is drawn again (${colours} colours)`);
       assert.ok(back.frames >= lost.frames);
+      assert.equal(await message.isHidden(), true, 'the message goes once the graphics are back');
+      const gl = [...log.warnings, ...log.errors].filter((l) => /WebGL|GL_|context/i.test(l));
+      assert.deepEqual(gl, [], 'the old objects are not handed to the new context');
       assert.deepEqual(log.errors, []);
     } finally {
       await close();

@@ -83,7 +83,8 @@ void WebCanvas::followPage() {
   top_ = layout[1];
   cssWidth_ = layout[2];
   cssHeight_ = layout[3];
-  ratio_ = std::clamp(layout[4], 0.5, kMaxPixelRatio);
+  deviceRatio_ = layout[4] > 0.0 ? layout[4] : 1.0;
+  ratio_ = adaptive_.ratio(deviceRatio_);
   const int w = static_cast<int>(std::lround(cssWidth_ * ratio_));
   const int h = static_cast<int>(std::lround(cssHeight_ * ratio_));
   if (w != static_cast<int>(pixels_.x) || h != static_cast<int>(pixels_.y)) {

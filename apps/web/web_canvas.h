@@ -3,15 +3,12 @@
 #pragma once
 
 #include "platform/core/math.h"
+#include "platform/render/adaptive_pixel_ratio.h"
 
 #include <memory>
 #include <string>
 
 namespace tall {
-
-// Phones report pixel ratios of 3 and more; beyond 2 the extra pixels cost fill rate that a
-// small screen does not show.
-inline constexpr double kMaxPixelRatio = 2.0;
 
 class WebCanvas {
  public:
@@ -23,8 +20,11 @@ class WebCanvas {
   WebCanvas& operator=(const WebCanvas&) = delete;
 
   // Reads where the canvas is on the page and resizes its drawing buffer to its CSS size times
-  // the device pixel ratio (at most kMaxPixelRatio). Once a frame, before drawing.
+  // the pixel ratio: the device's (at most 3), lowered towards 1.5 while frames run over their
+  // budget (AdaptivePixelRatio). Once a frame, before drawing.
   void followPage();
+  // The time since the last animation frame, which steers the pixel ratio.
+  void frameTook(double seconds) { adaptive_.addFrame(seconds, deviceRatio_); }
   // The drawing buffer, in pixels: the engine's screen size.
   Vector2 pixelSize() const { return pixels_; }
   double pixelRatio() const { return ratio_; }
@@ -53,6 +53,8 @@ class WebCanvas {
   Vector2 pixels_{0.0f};
   double left_ = 0.0, top_ = 0.0, cssWidth_ = 0.0, cssHeight_ = 0.0;
   double ratio_ = 1.0;
+  double deviceRatio_ = 1.0;
+  AdaptivePixelRatio adaptive_;
   bool lost_ = false;
   bool restored_ = false;
 };

@@ -118,6 +118,7 @@ bool WebHost::frame(std::string& error) {
   const double now = nowSeconds();
   const double elapsed = frames_ == 0 ? kDefaultFrameSeconds : now - last_;
   last_ = now;
+  if (frames_ > 0) canvas_->frameTook(elapsed);
   canvas_->followPage();
   // The game waits while the GPU is away; the clamp keeps its clock from leaping on return.
   if (canvas_->contextLost()) return true;

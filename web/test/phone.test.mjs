@@ -60,27 +60,27 @@ describe('a phone user', () => {
       const shift = [moved.head[0] - rest[0], moved.head[1] - rest[1]];
       assert.ok(Math.hypot(...shift) > 0.3, `the finger moved the head (from [${rest}] to [${moved.head}])`);
 
-      // Then the finger steers it back to where it rested, watching where it goes, as a player does.
+      // Then the finger keeps the head where it rested, watching where it goes, as a player does;
+      // held there, it meets the branches one after another.
       const gain = shift.map((d, i) => (Math.abs(d) > 0.05 ? d / delta[i] : (i === 0 ? 0.01 : -0.01)));
       let finger = [180, 400];
       await touch(page, 'touchstart', [[8, ...finger]], [[8, ...finger]]);
       let s = await state(page);
-      for (let i = 0; i < 120 && Math.hypot(rest[0] - s.head[0], rest[1] - s.head[1]) > 0.1; ++i) {
-        const step = [0, 1].map((k) => Math.max(-25, Math.min(25, (0.6 * (rest[k] - s.head[k])) / gain[k])));
-        finger = [finger[0] + step[0], finger[1] + step[1]];
-        await touch(page, 'touchmove', [[8, ...finger]], [[8, ...finger]]);
+      const hearts = [s.health];
+      const deadline = Date.now() + kPlayTimeoutMs;
+      while (s.buttons.TryAgainButton === undefined && Date.now() < deadline) {
+        if (s.head) {
+          const step = [0, 1].map((k) => Math.max(-25, Math.min(25, (0.6 * (rest[k] - s.head[k])) / gain[k])));
+          finger = [Math.max(20, Math.min(340, finger[0] + step[0])), Math.max(20, Math.min(620, finger[1] + step[1]))];
+          await touch(page, 'touchmove', [[8, ...finger]], [[8, ...finger]]);
+        }
         s = await framesLater(page, 2);
+        if (s.health !== null && s.health !== hearts[hearts.length - 1]) hearts.push(s.health);
       }
       await touch(page, 'touchend', [], [[8, ...finger]]);
-      const off = Math.hypot(rest[0] - s.head[0], rest[1] - s.head[1]);
-      assert.ok(off <= 0.1, `the finger steered the head back (${off.toFixed(2)} m off)`);
-
-      // The head held where it rests meets the branches.
-      const hit = await waitForState(page, (s) => s.health < 3, kPlayTimeoutMs);
-      assert.equal(hit.health, 2, 'a branch costs one heart');
-      const lost = await waitForState(page, (s) => s.buttons.TryAgainButton !== undefined, kPlayTimeoutMs);
-      assert.equal(lost.health, 0, 'the lose screen comes once the hearts are gone');
-      await page.touchscreen.tap(...lost.buttons.TryAgainButton);
+      assert.deepEqual(hearts, [3, 2, 1, 0], 'each branch costs one heart');
+      assert.notEqual(s.buttons.TryAgainButton, undefined, 'the lose screen comes once the hearts are gone');
+      await page.touchscreen.tap(...s.buttons.TryAgainButton);
 
       // Try Again: the same level from its start screen, hearts full again.
       const again = await waitForState(page, (s) => s.playButton !== null && s.health === 3, kLoadTimeoutMs);

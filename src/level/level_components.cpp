@@ -1,9 +1,23 @@
 #include "level/level_components.h"
 
+#include "level/bee_hive.h"
+#include "level/bird.h"
+#include "level/bird_collision.h"
+#include "level/fruit.h"
+#include "level/rope.h"
+#include "level/rope_cutter.h"
 #include "level/tree_branch.h"
 
 namespace tall {
 
-void registerLevelComponents(ComponentRegistry& registry) { registry.add<TreeBranch>(); }
+void registerLevelComponents(ComponentRegistry& registry) {
+  registry.add<TreeBranch>();
+  registry.add<Fruit>();
+  registry.add<BeeHive>();
+  registry.add<Rope>();
+  registry.add<RopeCutter>();
+  registry.add<Bird>();
+  registry.add<BirdCollision>();
+}
 
 }  // namespace tall

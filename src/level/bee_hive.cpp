@@ -1,0 +1,43 @@
+#include "level/bee_hive.h"
+
+#include "giraffe/player.h"
+#include "level/rope.h"
+
+namespace tall {
+
+void BeeHive::declareFields(FieldList<BeeHive>& f) { declareInteractibleFields(f); }
+
+void BeeHive::SceneStart() {
+  bShouldAffected = true;
+  Interactible::SceneStart();
+  activeChildObjectIndex = 0;
+}
+
+void BeeHive::onTriggerEnter(Collider& other) {
+  if (!onLayer(other.object(), "GiraffeHead")) return;
+  if (Player* player = other.object().getComponentInParent<Player>()) {
+    player->DecreaseHealth(1);
+  } else {
+    logFault("the head that touched it belongs to no Player; no heart is taken");
+  }
+  HitBeeHive();
+}
+
+void BeeHive::HitBeeHive() {
+  if (!bIsDropped) {
+    Transform* parent = transform().parent();
+    if (Rope* rope = parent ? parent->object().getComponentInChildren<Rope>() : nullptr) {
+      rope->bFruitTaken = true;
+      rope->ResetRope();
+      spawnVariantEffect(interactionParticlePrefabs, "interactionParticlePrefabs", transform().position());
+    }
+  }
+  object().setActive(false);
+}
+
+void BeeHive::Drop() {
+  Interactible::Drop();
+  bIsDropped = true;
+}
+
+}  // namespace tall

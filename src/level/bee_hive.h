@@ -1,0 +1,31 @@
+// A bee hive: the head that touches it loses one heart, whether the hive hangs, flies with a bird
+// or has fallen, and the hive disappears; taken from its rope, it also lets its bees out.
+#pragma once
+
+#include "level/interactible.h"
+
+namespace tall {
+
+// Expected hierarchy: as every interactible; variant 0 is the hive, its sting effect entry 0 of
+// interactionParticlePrefabs.
+class BeeHive : public Interactible {
+ public:
+  TALL_COMPONENT(BeeHive)
+
+  void Drop() override;
+  void onTriggerEnter(Collider& other) override;
+
+  bool BIsDropped() const { return bIsDropped; }
+
+  static void declareFields(FieldList<BeeHive>& f);
+
+ protected:
+  void SceneStart() override;
+
+ private:
+  void HitBeeHive();
+
+  bool bIsDropped = false;
+};
+
+}  // namespace tall

@@ -1,0 +1,26 @@
+// The bird's collider side: the head that touches the bird makes it drop its item, once.
+#pragma once
+
+#include "platform/physics/collider.h"
+#include "platform/scene/scene.h"
+
+namespace tall {
+
+// On the object of the bird's collider, the Bird on it or on an ancestor.
+class BirdCollision : public Component {
+ public:
+  TALL_COMPONENT(BirdCollision)
+
+  void onEnable() override;
+  void onDisable() override;
+  void onTriggerEnter(Collider& other) override;
+
+  static void declareFields(FieldList<BirdCollision>&) {}
+
+ private:
+  void GameStart();
+
+  Handle<Collider> birdCollider;
+};
+
+}  // namespace tall

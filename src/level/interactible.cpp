@@ -133,18 +133,7 @@ void Interactible::spawnVariantEffect(const std::vector<TemplateRef>& prefabs, c
   }
 }
 
-void Interactible::SearchForEnemies(Vector3 centre) {
-  LayerMask mask = 0;
-  for (const std::string& name : layerMask) {
-    const int index = world().layers().layerOf(name);
-    if (index < 0) {
-      logFault("layerMask: no layer named \"" + name + "\"");
-      continue;
-    }
-    mask |= layerBit(index);
-  }
-  (void)centre;  // PENDING-ENEMIES
-
+void Interactible::SearchForEnemies(Vector3 /*centre*/) {
   object().setActive(false);
   if (activeChildObjectIndex != -1) SpreadShatteredObjects();
 }

@@ -1,5 +1,6 @@
 #include "level/level_components.h"
 
+#include "level/approach_trigger.h"
 #include "level/bee_hive.h"
 #include "level/bird.h"
 #include "level/bird_collision.h"
@@ -12,6 +13,7 @@ namespace tall {
 
 void registerLevelComponents(ComponentRegistry& registry) {
   registry.add<TreeBranch>();
+  registry.add<ApproachTrigger>();
   registry.add<Fruit>();
   registry.add<BeeHive>();
   registry.add<Rope>();

@@ -1,0 +1,34 @@
+// Sets a trigger on an animator once the giraffe comes within a distance of this object along the
+// run: how a level starts a rope cutter's swing (or any one-off animation) as the giraffe nears.
+#pragma once
+
+#include "platform/anim/anim.h"
+#include "platform/scene/scene.h"
+
+#include <string>
+
+namespace tall {
+
+// {"type": "ApproachTrigger", "distance": 14, "trigger": "Cut"}: the Animator on this object (or
+// the one `animator` names) gets `trigger` in the first late tick in which the giraffe's |x| is
+// within `distance` of this object's |x| (the run goes along -x), once per scene.
+class ApproachTrigger : public Component {
+ public:
+  TALL_COMPONENT(ApproachTrigger)
+
+  bool BFired() const { return bFired; }
+
+  void onFirstFrame() override;
+  void onLateTick() override;
+
+  static void declareFields(FieldList<ApproachTrigger>& f);
+
+ private:
+  float distance = 10.0f;  // world units along the run
+  std::string trigger = "Cut";
+  Handle<Animator> animator;
+  bool bFired = false;
+  bool bReported = false;
+};
+
+}  // namespace tall

@@ -1,5 +1,6 @@
 #include "level/approach_trigger.h"
 
+#include "flow/event_manager.h"
 #include "flow/game_controller.h"
 #include "giraffe/player.h"
 #include "platform/log/log.h"
@@ -14,25 +15,26 @@ void ApproachTrigger::declareFields(FieldList<ApproachTrigger>& f) {
   f.field("animator", &ApproachTrigger::animator);
 }
 
-void ApproachTrigger::onFirstFrame() {
+void ApproachTrigger::onEnable() { EventManager::StartGame.subscribe(this, &ApproachTrigger::GameStart); }
+
+void ApproachTrigger::onDisable() { EventManager::StartGame.unsubscribe(this, &ApproachTrigger::GameStart); }
+
+void ApproachTrigger::GameStart() {
+  const std::string at = "ApproachTrigger on " + transform().path() + ": ";
   if (!animator.get()) animator = object().getComponent<Animator>();
-  if (!animator.get()) logLine("ApproachTrigger on " + transform().path() + ": animator: no Animator to set \"" + trigger + "\" on");
+  GameController* controller = GameController::Instance.get();
+  giraffe = controller ? controller->giraffe : Handle<Player>{};
+  if (!animator.get()) logLine(at + "animator: no Animator to set \"" + trigger + "\" on");
+  if (!giraffe.get()) logLine(at + "no giraffe in the level's GameController; \"" + trigger + "\" is never set");
+  bWatching = animator.get() && giraffe.get();
 }
 
 void ApproachTrigger::onLateTick() {
-  if (bFired) return;
+  if (!bWatching || bFired) return;
   Animator* anim = animator.get();
-  GameController* controller = GameController::Instance.get();
-  const Player* giraffe = controller ? controller->giraffe.get() : nullptr;
-  if (!anim || !giraffe) {
-    if (!giraffe && !bReported) {
-      bReported = true;
-      logLine("ApproachTrigger on " + transform().path() + ": no giraffe in the level's GameController; \"" + trigger +
-              "\" is never set");
-    }
-    return;
-  }
-  if (std::fabs(giraffe->transform().position().x) + distance < std::fabs(transform().position().x)) return;
+  const Player* g = giraffe.get();
+  if (!anim || !g) return;
+  if (std::fabs(g->transform().position().x) + distance < std::fabs(transform().position().x)) return;
   bFired = true;
   anim->setTrigger(trigger);
 }

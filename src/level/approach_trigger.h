@@ -9,16 +9,19 @@
 
 namespace tall {
 
-// {"type": "ApproachTrigger", "distance": 14, "trigger": "Cut"}: the Animator on this object (or
-// the one `animator` names) gets `trigger` in the first late tick in which the giraffe's |x| is
-// within `distance` of this object's |x| (the run goes along -x), once per scene.
+class Player;
+
+// {"type": "ApproachTrigger", "distance": 14, "trigger": "Cut"}: once the game has started, the
+// Animator on this object (or the one `animator` names) gets `trigger` in the first late tick in
+// which the giraffe's |x| is within `distance` of this object's |x| (the run goes along -x), once.
 class ApproachTrigger : public Component {
  public:
   TALL_COMPONENT(ApproachTrigger)
 
   bool BFired() const { return bFired; }
 
-  void onFirstFrame() override;
+  void onEnable() override;
+  void onDisable() override;
   void onLateTick() override;
 
   static void declareFields(FieldList<ApproachTrigger>& f);
@@ -27,8 +30,11 @@ class ApproachTrigger : public Component {
   float distance = 10.0f;  // world units along the run
   std::string trigger = "Cut";
   Handle<Animator> animator;
+  void GameStart();
+
+  Handle<Player> giraffe;
+  bool bWatching = false;
   bool bFired = false;
-  bool bReported = false;
 };
 
 }  // namespace tall

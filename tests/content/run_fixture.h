@@ -1,10 +1,11 @@
 // A run through a level as a player steers it: the finger held down and moved a little each frame
-// so that the head either keeps clear of the tree branches ahead (head and neck both) or goes
-// straight into the next one.
+// so that the head either keeps clear of the tree branches and bee hives ahead (head and neck
+// both) or goes straight into the next branch.
 #pragma once
 
 #include "content_fixture.h"
 #include "giraffe/player.h"
+#include "level/bee_hive.h"
 #include "level/tree_branch.h"
 #include "platform/physics/collider.h"
 
@@ -69,6 +70,22 @@ class RunTest : public ContentTest {
     return boxes;
   }
 
+  // The volumes of the bee hives still hanging, flying or falling, a little larger than their
+  // colliders.
+  std::vector<Box> hiveBoxes() {
+    std::vector<Box> boxes;
+    for (Transform* root : world().roots()) {
+      for (BeeHive* hive : root->object().getComponentsInChildren<BeeHive>(false)) {
+        const SphereCollider* sphere = hive->object().getComponent<SphereCollider>();
+        if (!sphere || !sphere->enabled()) continue;
+        const Vector3 c = hive->transform().position();
+        const float r = sphere->radius() * hive->transform().lossyScale().x;
+        boxes.push_back({c - Vector3(r), c + Vector3(r)});
+      }
+    }
+    return boxes;
+  }
+
   // One frame of steering the head towards `offset` (across, height).
   void steerTowards(Vector2 offset) {
     if (!fingerDown_) {
@@ -126,7 +143,9 @@ class RunTest : public ContentTest {
     const Vector3 g = giraffe().position();
     const Vector3 base = object("Giraffe/Body/NeckBase").transform().position();
     std::vector<Box> near;
-    for (const Box& b : branchBoxes()) {
+    std::vector<Box> hazards = branchBoxes();
+    for (const Box& b : hiveBoxes()) hazards.push_back(b);
+    for (const Box& b : hazards) {
       if (b.max.x >= h.x - 7.0f && b.min.x <= base.x + 0.3f) near.push_back(b);
     }
     const Vector2 now = headOffset();

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { request } from 'node:http';
 import { acceptedEncodings, serve } from '../serve.mjs';
+import { webDir } from './harness.mjs';
 
 let dir;
 let server;
@@ -96,5 +97,25 @@ describe('the web server', () => {
       ['', []],
     ];
     for (const [header, expected] of cases) assert.deepEqual([...acceptedEncodings(header)].sort(), expected.sort(), header);
+  });
+
+  test("sends the build's own brotli and gzip copies of every file the page loads", async () => {
+    const built = await serve(webDir);
+    try {
+      for (const file of ['index.html', 'page.js', 'tallorder.js', 'tallorder.wasm', 'tallorder.data']) {
+        for (const encoding of ['br', 'gzip']) {
+          const r = await new Promise((resolve, reject) => {
+            request(new URL(file, built.url), { headers: { 'Accept-Encoding': encoding } }, (res) => {
+              res.resume();
+              res.on('end', () => resolve(res));
+            }).on('error', reject).end();
+          });
+          assert.equal(r.statusCode, 200, file);
+          assert.equal(r.headers['content-encoding'], encoding, `${file}: the build's .${encoding === 'br' ? 'br' : 'gz'} copy is current`);
+        }
+      }
+    } finally {
+      await built.close();
+    }
   });
 });

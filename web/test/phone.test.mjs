@@ -92,11 +92,15 @@ describe('a phone user', () => {
   });
 
   // The win screen comes from the hub's win event here (tallWebWin), not from a run to the end.
+  // Returns the counter before the tap and when the tap went down, once the game has acted on it
+  // (the tap reaches the game with its next frame; a page closed before that never pressed it).
   async function winThenNextLevel(page) {
     await tapPlay(page);
     await page.evaluate(() => Module._tallWebWin());
     const before = (await tapButton(page, 'NextLevelButton', 20000)).state.levelToLoad;
-    return before;
+    const tappedAt = Date.now();
+    await page.waitForFunction((n) => Module.tallState().state.levelToLoad === n, before + 1, { polling: 'raf' });
+    return { before, tappedAt };
   }
 
   test('keeps the level counter when the page reloads 100 ms after Next Level, every time', async () => {
@@ -105,8 +109,8 @@ describe('a phone user', () => {
       const { page, log } = await openPage(env, '?scene=Level1', kPhone, context);
       const kept = [];
       for (let i = 0; i < 10; ++i) {
-        const before = await winThenNextLevel(page);
-        await page.waitForTimeout(100);
+        const { before, tappedAt } = await winThenNextLevel(page);
+        await page.waitForTimeout(Math.max(0, tappedAt + 100 - Date.now()));
         await page.reload();
         const after = await waitForState(page, (s) => s.frames > 0);
         kept.push(after.state.levelToLoad === before + 1);
@@ -123,7 +127,7 @@ describe('a phone user', () => {
     const context = await env.browser.newContext(kPhone);
     try {
       const first = await openPage(env, '?scene=Level1', kPhone, context);
-      const before = await winThenNextLevel(first.page);
+      const { before } = await winThenNextLevel(first.page);
       await first.page.close();
       const second = await openPage(env, '?scene=Level1', kPhone, context);
       const s = await waitForState(second.page, (st) => st.frames > 0);

@@ -1,6 +1,8 @@
 #include "game_session.h"
 
 #include "asset_root.h"
+#include "autopilot/autopilot.h"
+#include "level_tally.h"
 #include "game/game_components.h"
 #include "flow/game_state.h"
 #include "platform/render/render.h"
@@ -63,7 +65,13 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& o, Vector2 
     }
   }
   engine.input.setSource(&s->input_);
-  if (o.pressPlay) s->presser_ = std::make_unique<PlayPresser>(engine, s->input_);
+  // The autopilot taps Play itself, as it taps every button it wants.
+  if (o.bot) {
+    s->autopilot_ = std::make_unique<Autopilot>(engine);
+  } else if (o.pressPlay) {
+    s->presser_ = std::make_unique<PlayPresser>(engine, s->input_);
+  }
+  if (o.trace) s->tally_ = std::make_unique<LevelTally>(engine);
 
   int first = 0;
   if (!o.scene.empty()) {
@@ -86,11 +94,12 @@ GameSession::~GameSession() = default;
 
 void GameSession::runFrame(float dt) {
   if (presser_) presser_->beforeFrame();
+  if (autopilot_) autopilot_->beforeFrame(input_.queue());
   engine_->runFrame(dt);
 }
 
 void GameSession::finish() {
-  if (trace_) trace_->writeSummary(dumpGameState(*engine_));
+  if (trace_) trace_->writeSummary(dumpGameState(*engine_), tally_ ? tally_->toJson() : nlohmann::json::array());
 }
 
 }  // namespace tall

@@ -13,6 +13,8 @@
 
 namespace tall {
 
+class Autopilot;
+class LevelTally;
 class PlayPresser;
 class TraceWriter;
 
@@ -44,6 +46,8 @@ class GameSession {
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<TraceWriter> trace_;
   std::unique_ptr<PlayPresser> presser_;
+  std::unique_ptr<Autopilot> autopilot_;
+  std::unique_ptr<LevelTally> tally_;
 };
 
 // A scene named by index ("3") or by name ("Level2"); -1 when the build has no such scene.

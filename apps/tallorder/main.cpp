@@ -11,9 +11,9 @@ namespace {
 const char* kUsage =
     "usage: tallorder play [--assets DIR] [--scene NAME|INDEX] [--input SCRIPT] [--settings FILE] [--seed N]\n"
     "                      [--width W] [--height H] [--screenshot FILE --frames N] [--frames N] [--dt SECONDS]\n"
-    "                      [--play] [--trace] [--probe-head]\n"
+    "                      [--play] [--bot] [--trace] [--probe-head]\n"
     "       tallorder sim  [--assets DIR] [--scene NAME|INDEX] [--seconds S | --frames N] [--dt SECONDS]\n"
-    "                      [--input SCRIPT] [--settings FILE] [--seed N] [--play] [--trace]\n"
+    "                      [--input SCRIPT] [--settings FILE] [--seed N] [--play] [--bot] [--trace]\n"
     "\n"
     "play opens a resizable window (540x960 by default); the mouse is the pointer, F1 shows the frame time.\n"
     "  --screenshot FILE --frames N   draw N frames at a fixed 1/60 s, write frame N as a PNG and exit\n"
@@ -25,7 +25,9 @@ const char* kUsage =
     "  --play    press the start screen's Play button as a player would, once per scene load, as soon\n"
     "            as it shows: the button named by a component's playButton field, else the object\n"
     "            named PlayButton; down at its centre on one frame, up on the next\n"
-    "  --input   a JSON input script (see src/platform/input/input.h); it shares the input with --play\n";
+    "  --input   a JSON input script (see src/platform/input/input.h); it shares the input with --play\n"
+    "  --bot     (both) the autopilot plays: it steers past what it sees ahead and taps Play, Next Level\n"
+    "            and Try Again; the trace's summary lists every level played\n";
 
 }  // namespace
 

@@ -70,6 +70,10 @@ OptionResult OptionReader::sessionOption(const std::string& a, SessionOptions& o
     o.pressPlay = true;
     return OptionResult::Taken;
   }
+  if (a == "--bot") {
+    o.bot = true;
+    return OptionResult::Taken;
+  }
   if (a == "--assets") return result(value(a, o.assetsDir, error));
   if (a == "--scene") return result(value(a, o.scene, error));
   if (a == "--input") return result(value(a, o.inputScript, error));

@@ -19,6 +19,7 @@ struct SessionOptions {
   bool pressPlay = false;  // --play: press the start screen's Play button
   std::string audioOut;    // --audio-out FILE: a WAV file of what the game plays (instead of the device)
   bool soundDevice = false;  // hosts with a player in front of them play through the sound device
+  bool bot = false;        // --bot: the autopilot plays
 };
 
 enum class OptionResult { NotMine, Taken, Failed };
@@ -39,7 +40,7 @@ class OptionReader {
   bool wholeNumber(const std::string& option, int64_t min, int64_t max, const char* expects, int64_t& out,
                    std::string& error);
 
-  // --assets, --scene, --input, --settings, --seed, --trace, --play, --audio-out.
+  // --assets, --scene, --input, --settings, --seed, --trace, --play, --audio-out, --bot.
   OptionResult sessionOption(const std::string& option, SessionOptions& o, std::string& error);
 
  private:

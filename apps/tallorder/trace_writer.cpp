@@ -43,13 +43,14 @@ void TraceWriter::write(const char* type, nlohmann::ordered_json fields) {
   std::fwrite(text.data(), 1, text.size(), out_);
 }
 
-void TraceWriter::writeSummary(const nlohmann::json& state) {
+void TraceWriter::writeSummary(const nlohmann::json& state, const nlohmann::json& levels) {
   nlohmann::ordered_json out = {{"type", "summary"},
                                 {"scene", engine_->scenes.activeSceneName()},
                                 {"sceneIndex", engine_->scenes.activeSceneIndex()},
                                 {"frames", engine_->clock.frameCount()},
                                 {"time", traceTime(engine_->clock)},
-                                {"state", state}};
+                                {"state", state},
+                                {"levels", levels}};
   const std::string text = toLine(out);
   std::fwrite(text.data(), 1, text.size(), out_);
   std::fflush(out_);

@@ -18,7 +18,8 @@ class TraceWriter {
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
 
-  void writeSummary(const nlohmann::json& state);
+  // `levels`: one entry per level played (see LevelTally).
+  void writeSummary(const nlohmann::json& state, const nlohmann::json& levels);
   static std::string toLine(const nlohmann::ordered_json& j);
 
  private:

@@ -136,3 +136,36 @@ TEST_F(SimTest, SameSeedAndInputGiveTheSameTrace) {
 
 }  // namespace
 }  // namespace tall
+
+namespace tall {
+namespace {
+
+// --bot: the autopilot taps Play and steers; the summary lists the level it played, and an idle
+// run of the same length lists the same level lost.
+TEST_F(SimTest, BotPlaysTheFirstLevelAndTheSummaryListsIt) {
+  struct Case {
+    const char* flags;
+    const char* result;  // of Level1 by the end of the run
+    bool heartsLost;
+  };
+  const Case cases[] = {{" --bot", "playing", false}, {" --play", "lost", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    SimRun r = runTallorder(common() + " --trace --seconds 30" + c.flags);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    ASSERT_FALSE(r.lines.empty());
+    const auto& summary = r.lines.back();
+    ASSERT_EQ(summary["type"], "summary");
+    ASSERT_TRUE(summary["levels"].is_array());
+    ASSERT_EQ(summary["levels"].size(), 1u) << summary.dump();
+    const auto& level = summary["levels"][0];
+    EXPECT_EQ(level["scene"], "Level1");
+    EXPECT_EQ(level["result"], c.result);
+    EXPECT_EQ(level["heartsLost"].get<int>() > 0, c.heartsLost);
+    EXPECT_EQ(level["fruitEaten"], 0);
+    EXPECT_EQ(level["wallsPassed"], 0);
+  }
+}
+
+}  // namespace
+}  // namespace tall

@@ -1,0 +1,67 @@
+#include "autopilot.h"
+
+#include "platform/engine/engine.h"
+
+namespace tall {
+
+namespace {
+
+// The places the head can reach, around the neck's base: across the run, and above it.
+constexpr float kReachAcross = 1.5f;
+constexpr float kReachLow = 0.85f, kReachHigh = 2.55f;
+constexpr float kStep = 0.1f;
+// Where the head rests when nothing is in the way, above the neck's base.
+constexpr float kRestHeight = 1.64f;
+// Costs per world unit: of going somewhere, and of being away from the rest.
+constexpr float kMoveCost = 1.0f;
+constexpr float kRestCost = 0.3f;
+
+}  // namespace
+
+Autopilot::Autopilot(const Engine& engine, AutopilotOptions options)
+    : engine_(&engine), tapper_(std::move(options.buttons)) {}
+
+PlanePoint Autopilot::choose(const Sight& sight) {
+  Plan plan;
+  plan.head = sight.plane(sight.head);
+  plan.neckBase = sight.plane(sight.neckBase);
+  const PlanePoint rest = plan.neckBase + Vector2(0.0f, kRestHeight);
+  const int across = static_cast<int>(2.0f * kReachAcross / kStep + 0.5f);
+  const int up = static_cast<int>((kReachHigh - kReachLow) / kStep + 0.5f);
+  plan.candidates.reserve(static_cast<size_t>((across + 1) * (up + 1)));
+  for (int i = 0; i <= across; ++i) {
+    for (int j = 0; j <= up; ++j) {
+      const PlanePoint at = plan.neckBase + Vector2(-kReachAcross + kStep * i, kReachLow + kStep * j);
+      plan.candidates.push_back({at, kMoveCost * glm::distance(at, plan.head) + kRestCost * glm::distance(at, rest)});
+    }
+  }
+  for (const Rule& rule : autopilotRules()) rule.apply(sight, plan);
+  const Candidate* best = &plan.candidates.front();
+  for (const Candidate& c : plan.candidates) {
+    if (c.cost < best->cost) best = &c;
+  }
+  return best->at;
+}
+
+void Autopilot::beforeFrame(std::vector<InputEvent>& out) {
+  const Engine& engine = *engine_;
+  Sight sight = lookAround(engine, last_ ? &*last_ : nullptr, engine.clock.deltaTime());
+  target_.reset();
+  if (tapper_.update(engine, !finger_.down(), out)) {
+    finger_.lift(out);
+  } else if (sight.hasHead) {
+    target_ = choose(sight);
+    finger_.steer(sight.plane(sight.head), *target_, engine.input.screenSize(), out);
+  } else {
+    finger_.lift(out);
+  }
+  last_ = std::move(sight);
+}
+
+void Autopilot::beforeFrame(QueuedInput& input) {
+  scratch_.clear();
+  beforeFrame(scratch_);
+  for (const InputEvent& e : scratch_) input.push(e);
+}
+
+}  // namespace tall

@@ -1,0 +1,10 @@
+// The rules' functions, each defined in its own rule_*.cpp; rules.cpp puts them in the table.
+#pragma once
+
+#include "rules.h"
+
+namespace tall {
+
+void avoidObstacles(const Sight& sight, Plan& plan);
+
+}  // namespace tall

@@ -1,0 +1,67 @@
+#include "level_tally.h"
+
+#include "flow/event_manager.h"
+#include "flow/game_state.h"
+#include "platform/engine/engine.h"
+
+namespace tall {
+
+LevelTally::LevelTally(Engine& engine) : engine_(&engine) {
+  EventManager::StartGame.subscribe(this, &LevelTally::Started);
+  EventManager::OnWin.subscribe(this, &LevelTally::Won);
+  EventManager::OnLose.subscribe(this, &LevelTally::Lost);
+  EventManager::OnHeadHit.subscribe(this, &LevelTally::HeadHit);
+  EventManager::OnFruitEaten.subscribe(this, &LevelTally::FruitEaten);
+}
+
+LevelTally::~LevelTally() {
+  EventManager::StartGame.unsubscribe(this, &LevelTally::Started);
+  EventManager::OnWin.unsubscribe(this, &LevelTally::Won);
+  EventManager::OnLose.unsubscribe(this, &LevelTally::Lost);
+  EventManager::OnHeadHit.unsubscribe(this, &LevelTally::HeadHit);
+  EventManager::OnFruitEaten.unsubscribe(this, &LevelTally::FruitEaten);
+}
+
+LevelTally::Level* LevelTally::current() {
+  if (levels_.empty() || levels_.back().result != "playing") return nullptr;
+  return &levels_.back();
+}
+
+void LevelTally::Started() {
+  Level level;
+  level.scene = engine_->scenes.activeSceneName();
+  levels_.push_back(level);
+}
+
+void LevelTally::end(const char* result) {
+  Level* level = current();
+  if (!level) return;
+  level->result = result;
+  const nlohmann::json state = dumpGameState(*engine_);
+  if (state.contains("wallsPassed")) level->wallsPassed = state["wallsPassed"].get<int>();
+}
+
+void LevelTally::Won() { end("won"); }
+void LevelTally::Lost() { end("lost"); }
+
+void LevelTally::HeadHit(int damage) {
+  if (Level* level = current()) level->heartsLost += damage;
+}
+
+void LevelTally::FruitEaten() {
+  if (Level* level = current()) ++level->fruitEaten;
+}
+
+nlohmann::json LevelTally::toJson() const {
+  nlohmann::json out = nlohmann::json::array();
+  for (const Level& l : levels_) {
+    out.push_back({{"scene", l.scene},
+                   {"result", l.result},
+                   {"heartsLost", l.heartsLost},
+                   {"wallsPassed", l.wallsPassed},
+                   {"fruitEaten", l.fruitEaten}});
+  }
+  return out;
+}
+
+}  // namespace tall

@@ -1,0 +1,48 @@
+// The trace summary's record of the levels played: for each run started, its scene and how it
+// ended (won, lost or still going), the hearts lost, the walls passed and the fruit eaten.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace tall {
+
+class Engine;
+
+class LevelTally {
+ public:
+  // Listens to the hub from now on.
+  explicit LevelTally(Engine& engine);
+  ~LevelTally();
+  LevelTally(const LevelTally&) = delete;
+  LevelTally& operator=(const LevelTally&) = delete;
+
+  struct Level {
+    std::string scene;
+    std::string result = "playing";  // "won", "lost" or "playing"
+    int heartsLost = 0;
+    int wallsPassed = 0;
+    int fruitEaten = 0;
+  };
+  const std::vector<Level>& levels() const { return levels_; }
+  // [{"scene": "Level1", "result": "won", "heartsLost": 0, "wallsPassed": 5, "fruitEaten": 2}, ...]
+  nlohmann::json toJson() const;
+
+  // The hub's handlers; public only so that the hub can call them.
+  void Started();
+  void Won();
+  void Lost();
+  void HeadHit(int damage);
+  void FruitEaten();
+
+ private:
+  Level* current();
+  void end(const char* result);
+
+  Engine* engine_;
+  std::vector<Level> levels_;
+};
+
+}  // namespace tall

@@ -28,7 +28,7 @@
     showStatus(text, true);
   }
 
-  // ?scene=Level1&play=1&seed=3&stats=1&trace=1 as the command line of the other hosts.
+  // ?scene=Level1&play=1&bot=1&seed=3&stats=1&trace=1 as the command line of the other hosts.
   function argumentsFromQuery(search) {
     const query = new URLSearchParams(search);
     const args = ['--settings', kSettingsFile];
@@ -39,6 +39,7 @@
     if (query.has('scene')) args.push('--scene', query.get('scene'));
     if (query.has('seed')) args.push('--seed', query.get('seed'));
     if (flag('play')) args.push('--play');
+    if (flag('bot')) args.push('--bot');
     if (flag('stats')) args.push('--stats');
     if (flag('trace')) args.push('--trace');
     return args;

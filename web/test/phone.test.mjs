@@ -138,6 +138,22 @@ describe('a phone user', () => {
     }
   });
 
+  // Until the levels have their end past the finish line, reaching it is as far as a run goes.
+  test('hands the game to the autopilot, which plays Level1 to the finish line by touch without losing', async () => {
+    const { page, log, close } = await openPage(env, '?scene=Level1&bot=1&trace=1');
+    try {
+      const event = (name) => log.lines.some((l) => l.includes(`"name":"${name}"`));
+      const deadline = Date.now() + 150000;
+      while (!event('OnPassFinishLine') && !event('OnLose') && Date.now() < deadline) await page.waitForTimeout(250);
+      assert.equal(event('StartGame'), true, 'the autopilot tapped Play');
+      assert.equal(event('OnLose'), false, 'the run is never lost');
+      assert.equal(event('OnPassFinishLine'), true, 'the giraffe passes the finish line');
+      assert.deepEqual(log.errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   for (const [name, device] of Object.entries(kPhones)) {
     test(`sees the loading screen, then the start screen, on an ${name}`, async () => {
       const context = await env.browser.newContext(device);

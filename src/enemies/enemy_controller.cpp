@@ -2,6 +2,7 @@
 
 #include "enemies/enemy.h"
 #include "flow/event_manager.h"
+#include "flow/sound_names.h"
 #include "giraffe/player.h"
 #include "platform/camera/camera.h"
 #include "platform/engine/engine.h"
@@ -119,6 +120,7 @@ void EnemyController::AttackPlayer() {
   if (Enemy* body = enemyBody()) {
     if (Animator* a = body->Anim()) a->setTrigger(kLeapTrigger);
   }
+  playSound(sound::kLionGrowl);
   engine().routines.start(*this, AttackApproach());
 }
 
@@ -214,6 +216,7 @@ void EnemyController::OnDeath() {
 void EnemyController::Explode(Vector3 velocity) {
   if (bIsAttacking) StopAttack();
   bIsExploded = true;
+  playSound(sound::kLionWhoosh);
   if (Enemy* body = enemyBody()) {
     if (!body->BIsRagdoll()) body->RagdollActive(true, false);
     body->ApplyForce(velocity);

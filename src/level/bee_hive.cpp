@@ -1,7 +1,9 @@
 #include "level/bee_hive.h"
 
+#include "flow/sound_names.h"
 #include "giraffe/player.h"
 #include "level/rope.h"
+#include "platform/engine/engine.h"
 
 namespace tall {
 
@@ -15,6 +17,9 @@ void BeeHive::SceneStart() {
 
 void BeeHive::onTriggerEnter(Collider& other) {
   if (!onLayer(other.object(), "GiraffeHead")) return;
+  // The swarm rises with a buzz as the sting lands.
+  playSound(sound::kBuzz);
+  playSound(sound::kSting);
   if (Player* player = other.object().getComponentInParent<Player>()) {
     player->DecreaseHealth(1);
   } else {

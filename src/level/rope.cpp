@@ -1,5 +1,6 @@
 #include "level/rope.h"
 
+#include "flow/sound_names.h"
 #include "platform/engine/engine.h"
 #include "platform/mesh/mesh_renderer.h"
 
@@ -40,6 +41,9 @@ void Rope::onTriggerEnter(Collider& other) {
 // A plane that misses the mesh makes no parts: the object drops all the same.
 void Rope::InitCut(SceneObject& cutterGO) {
   bIsCut = true;
+  // The fibres strain, then part.
+  playSound(sound::kRopeCreak);
+  playSound(sound::kRopeSnap);
   Material crossSection;
   if (const MeshRenderer* renderer = object().getComponentInChildren<MeshRenderer>(true)) {
     if (const Material* m = renderer->material(0)) crossSection = *m;

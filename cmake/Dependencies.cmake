@@ -33,3 +33,14 @@ else()
   set(TALL_HAS_OPENAL OFF)
   message(STATUS "No OpenAL found: the game plays silent")
 endif()
+
+# The analytics collector's HTTP client (Debian's libcpp-httplib-dev, a compiled library whose
+# header needs the same feature flags, hence pkg-config). Without it events stay on disk.
+find_package(PkgConfig QUIET)
+find_package(Threads REQUIRED)
+if(PkgConfig_FOUND)
+  pkg_check_modules(TALL_HTTPLIB QUIET IMPORTED_TARGET cpp-httplib)
+endif()
+if(NOT TALL_HTTPLIB_FOUND)
+  message(STATUS "No cpp-httplib found: analytics events are written to disk only")
+endif()

@@ -34,6 +34,7 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& o, Vector2 
   }
   config.settingsPath = o.settingsFile.empty() ? defaultSettingsPath() : o.settingsFile;
   config.seed = o.seed;
+  config.analyticsUrl = o.analyticsUrl;
   config.screenSize = screenSize;
 
   std::unique_ptr<GameSession> s(new GameSession());

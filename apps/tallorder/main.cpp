@@ -11,9 +11,10 @@ namespace {
 const char* kUsage =
     "usage: tallorder play [--assets DIR] [--scene NAME|INDEX] [--input SCRIPT] [--settings FILE] [--seed N]\n"
     "                      [--width W] [--height H] [--screenshot FILE --frames N] [--frames N] [--dt SECONDS]\n"
-    "                      [--play] [--bot] [--trace] [--probe-head]\n"
+    "                      [--play] [--bot] [--trace] [--probe-head] [--analytics-url URL]\n"
     "       tallorder sim  [--assets DIR] [--scene NAME|INDEX] [--seconds S | --frames N] [--dt SECONDS]\n"
     "                      [--input SCRIPT] [--settings FILE] [--seed N] [--play] [--bot] [--trace]\n"
+    "                      [--analytics-url URL]\n"
     "\n"
     "play opens a resizable window (540x960 by default); the mouse is the pointer, F1 shows the frame time.\n"
     "  --screenshot FILE --frames N   draw N frames at a fixed 1/60 s, write frame N as a PNG and exit\n"
@@ -27,7 +28,10 @@ const char* kUsage =
     "            named PlayButton; down at its centre on one frame, up on the next\n"
     "  --input   a JSON input script (see src/platform/input/input.h); it shares the input with --play\n"
     "  --bot     (both) the autopilot plays: it steers past what it sees ahead and taps Play, Next Level\n"
-    "            and Try Again; the trace's summary lists every level played\n";
+    "            and Try Again; the trace's summary lists every level played\n"
+    "both write analytics events to analytics.ndjson beside the settings file;\n"
+    "  --analytics-url URL   also post them to this collector (http or https; overrides the settings'\n"
+    "                        AnalyticsUrl, \"\" sends nothing)\n";
 
 }  // namespace
 

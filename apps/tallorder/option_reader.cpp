@@ -1,5 +1,7 @@
 #include "option_reader.h"
 
+#include "platform/analytics/analytics.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -79,6 +81,17 @@ OptionResult OptionReader::sessionOption(const std::string& a, SessionOptions& o
   if (a == "--input") return result(value(a, o.inputScript, error));
   if (a == "--settings") return result(value(a, o.settingsFile, error));
   if (a == "--audio-out") return result(value(a, o.audioOut, error));
+  if (a == "--analytics-url") {
+    std::string url;
+    if (!value(a, url, error)) return OptionResult::Failed;
+    std::string why;
+    if (!url.empty() && !parseCollectorUrl(url, why)) {
+      error = a + ": " + why;
+      return OptionResult::Failed;
+    }
+    o.analyticsUrl = url;
+    return OptionResult::Taken;
+  }
   if (a == "--seed") {
     int64_t n = 0;
     if (!wholeNumber(a, 0, std::numeric_limits<int64_t>::max(), "a whole number >= 0", n, error)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct SessionOptions {
   std::string audioOut;    // --audio-out FILE: a WAV file of what the game plays (instead of the device)
   bool soundDevice = false;  // hosts with a player in front of them play through the sound device
   bool bot = false;        // --bot: the autopilot plays
+  // --analytics-url: the collector (checked); unset leaves it to the settings file.
+  std::optional<std::string> analyticsUrl;
 };
 
 enum class OptionResult { NotMine, Taken, Failed };
@@ -40,7 +43,7 @@ class OptionReader {
   bool wholeNumber(const std::string& option, int64_t min, int64_t max, const char* expects, int64_t& out,
                    std::string& error);
 
-  // --assets, --scene, --input, --settings, --seed, --trace, --play, --audio-out, --bot.
+  // --assets, --scene, --input, --settings, --seed, --trace, --play, --audio-out, --bot, --analytics-url.
   OptionResult sessionOption(const std::string& option, SessionOptions& o, std::string& error);
 
  private:

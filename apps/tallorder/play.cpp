@@ -96,6 +96,8 @@ int runPlay(const std::vector<std::string>& args) {
   double last = window->time();
   while (!window->shouldClose()) {
     window->pollEvents();
+    // The social layer's hide signal: play stands still while the window is away.
+    engine.social.setGameShown(window->isShown());
     const double now = window->time();
     const double elapsed = now - last;
     last = now;

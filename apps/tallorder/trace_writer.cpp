@@ -15,6 +15,12 @@ TraceWriter::TraceWriter(Engine& engine, std::FILE* out) : engine_(&engine), out
   sceneListener_ = engine.scenes.addSceneLoadedListener([this](int index, const std::string& name) {
     write("scene", {{"index", index}, {"name", name}});
   });
+  analyticsListener_ = engine.analytics.addListener([this](const AnalyticsCall& call) {
+    nlohmann::ordered_json fields = {{"event", call.event}};
+    if (call.event == "buildVersion") fields["build"] = call.value;
+    else if (call.event != "initialize") fields["label"] = call.value;
+    write("analytics", std::move(fields));
+  });
   EventManager::setObserver([this](std::string_view event, const std::string& argsJson) {
     write("event", {{"name", std::string(event)}, {"args", nlohmann::ordered_json::parse(argsJson)}});
   });
@@ -23,6 +29,7 @@ TraceWriter::TraceWriter(Engine& engine, std::FILE* out) : engine_(&engine), out
 TraceWriter::~TraceWriter() {
   EventManager::setObserver(nullptr);
   removeLogListener(logListener_);
+  engine_->analytics.removeListener(analyticsListener_);
   engine_->scenes.removeSceneLoadedListener(sceneListener_);
   setLogToStderr(true);
 }

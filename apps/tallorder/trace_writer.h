@@ -1,5 +1,5 @@
-// The headless trace: one JSON object per line for every scene load, hub event and log line,
-// and a closing summary. The format is documented in the README; keep it stable.
+// The headless trace: one JSON object per line for every scene load, hub event, log line and
+// analytics call, and a closing summary. The format is documented in the README; keep it stable.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -29,6 +29,7 @@ class TraceWriter {
   std::FILE* out_;
   int logListener_ = 0;
   int sceneListener_ = 0;
+  int analyticsListener_ = 0;
 };
 
 }  // namespace tall

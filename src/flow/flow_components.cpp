@@ -3,6 +3,7 @@
 #include "flow/camera_manager.h"
 #include "flow/game_controller.h"
 #include "flow/scene_system.h"
+#include "flow/sdk_manager.h"
 
 namespace tall {
 
@@ -10,6 +11,7 @@ void registerFlowComponents(ComponentRegistry& registry) {
   registry.add<SceneSystem>();
   registry.add<GameController>();
   registry.add<CameraManager>();
+  registry.add<SDKManager>();
 }
 
 }  // namespace tall

@@ -3,6 +3,7 @@
 #include "flow/event_manager.h"
 #include "flow/game_controller.h"
 #include "flow/scene_system.h"
+#include "flow/sdk_manager.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -246,6 +247,9 @@ Routine UIController::ShowLoseScreen() {
 }
 
 void UIController::OnClickNextLevel() {
+  // Analytics first, while the counter still names the finished level; a level without a
+  // manager still moves on.
+  if (SDKManager* sdk = SDKManager::instance.get()) sdk->WinSDKManager();
   SceneSystem* scenes = SceneSystem::instance.get();
   if (!scenes) {
     logError(transform().path() + " UIController: Next Level: the scene has no SceneSystem");
@@ -255,6 +259,7 @@ void UIController::OnClickNextLevel() {
 }
 
 void UIController::OnClickTryAgain() {
+  if (SDKManager* sdk = SDKManager::instance.get()) sdk->FailSDKManager();
   SceneSystem* scenes = SceneSystem::instance.get();
   if (!scenes) {
     logError(transform().path() + " UIController: Try Again: the scene has no SceneSystem");

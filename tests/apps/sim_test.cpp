@@ -103,6 +103,8 @@ TEST_F(SimTest, BadArgumentsAndFilesGiveOneLineAndExitCode2) {
       {"--seed x", "--seed expects"},
       {"--bogus", "unknown option '--bogus'"},
       {"--scene Nowhere", "no scene 'Nowhere'"},
+      {"--analytics-url ftp://collector/", "--analytics-url: only http and https"},
+      {"--analytics-url http://user:pw@collector/", "--analytics-url: the collector URL must not carry"},
       {"--input '" + missingInput + "'", "no-such-input.json"},
   };
   for (const auto& [args, expected] : cases) {

@@ -121,13 +121,12 @@ class UiTest : public FlowTest {
   // plays the level's first frame, which fires OnSceneStart. `loaded_` tells whether the level
   // file was accepted. Each start is a fresh installation: no levels completed yet.
   Engine& startLevel(const nlohmann::json& level = uiLevel()) {
-    std::filesystem::remove(settingsPath_);
+    if (!keepSettings_) std::filesystem::remove(settingsPath_);
     const std::filesystem::path assets = dir_ / "assets";
     writeFile(assets / "scenes/logo.json", R"({"name": "Logo", "objects": []})");
     writeFile(assets / "scenes/loading.json", R"({"name": "Loading", "objects": []})");
     writeFile(assets / "scenes/ui.json", level.dump(2));
-    writeFile(assets / "scenes/next.json", R"({"name": "Next", "objects": [
-      {"name": "SceneSystem", "components": [{"type": "SceneSystem", "sceneType": "Game"}]}]})");
+    writeFile(assets / "scenes/next.json", nextLevel.dump(2));
     writeFile(assets / "anim/hearts.json", heartsController().dump(2));
     writeFile(assets / "build.json",
               R"({"scenes": ["scenes/logo.json", "scenes/loading.json", "scenes/ui.json", "scenes/next.json"]})");
@@ -167,6 +166,12 @@ class UiTest : public FlowTest {
 
   QueuedInput pointer_;
   bool loaded_ = false;
+  // Set: the settings file a test wrote stays for the next startLevel().
+  bool keepSettings_ = false;
+  // The level that Next Level loads; a test may add objects before startLevel().
+  nlohmann::json nextLevel = {
+      {"name", "Next"},
+      {"objects", {{{"name", "SceneSystem"}, {"components", {{{"type", "SceneSystem"}, {"sceneType", "Game"}}}}}}}};
 };
 
 // Counts the hub's StartGame fires while it lives.

@@ -24,6 +24,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   registerRopeComponents(registry);
   registerAnimComponents(registry);
   installTwoBoneIK(registry, loop);  // after the tween engine's hook: legs follow tweened targets too
+  loop.addHook(FramePhase::EndOfFrame, [this] { analytics.pump(); });
 }
 
 Engine::~Engine() {
@@ -36,8 +37,28 @@ std::string Engine::assetPath(const std::string& relative) const {
   return (std::filesystem::path(config_.assetsRoot) / relative).string();
 }
 
+void Engine::configureAnalytics() {
+  AnalyticsConfig a;
+  if (!config_.settingsPath.empty()) {
+    a.ndjsonPath = (std::filesystem::path(config_.settingsPath).parent_path() / "analytics.ndjson").string();
+  }
+  const bool fromHost = config_.analyticsUrl.has_value();
+  const std::string url = fromHost ? *config_.analyticsUrl : store.getString(kAnalyticsUrlKey);
+  if (!url.empty()) {
+    std::string why;
+    a.collector = parseCollectorUrl(url, why);
+    if (!a.collector) {
+      const std::string where = fromHost ? std::string("the host's analytics URL")
+                                         : store.path() + ", key " + kAnalyticsUrlKey;
+      logError("analytics: " + where + ": " + why + "; no events are sent over the network");
+    }
+  }
+  analytics.configure(std::move(a));
+}
+
 bool Engine::start(std::string& error) {
   if (!config_.settingsPath.empty()) store.open(config_.settingsPath);  // faults are logged; defaults follow
+  configureAnalytics();
   const std::string layers = assetPath("settings/layers.json");
   if (std::filesystem::exists(layers) && !loadLayerSettings(layers, world.layers(), error)) return false;
   // After the layers: the collision matrix names them.

@@ -2,6 +2,7 @@
 // Game code reaches the running engine through engine(); there is one at a time.
 #pragma once
 
+#include "platform/analytics/analytics.h"
 #include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
@@ -14,11 +15,13 @@
 #include "platform/routines/routines.h"
 #include "platform/scene/scene.h"
 #include "platform/slicer/slicer.h"
+#include "platform/social/social.h"
 #include "platform/store/store.h"
 #include "platform/time/time.h"
 #include "platform/tween/tween.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tall {
@@ -29,7 +32,13 @@ struct EngineConfig {
   std::string settingsPath;
   uint64_t seed = 1;
   Vector2 screenSize = kDefaultScreenSize;
+  // The analytics collector; unset reads the settings store's kAnalyticsUrlKey. An empty or
+  // invalid URL sends nothing over the network (events still go to analytics.ndjson).
+  std::optional<std::string> analyticsUrl;
 };
+
+// The settings store's key for the analytics collector's URL.
+inline constexpr const char* kAnalyticsUrlKey = "AnalyticsUrl";
 
 class Engine {
  public:
@@ -38,7 +47,7 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Opens the settings store and reads the project settings (layers, input axes) and the build
+  // Opens the settings store, sets up analytics (analytics.ndjson beside the settings file) and reads the project settings (layers, input axes) and the build
   // list. False with `error` naming the file and the fault; the engine is not usable then.
   bool start(std::string& error);
   // Runs one frame of `dt` seconds.
@@ -49,6 +58,7 @@ class Engine {
 
   // Declared first: the members below are built from it.
  private:
+  void configureAnalytics();
   EngineConfig config_;
 
  public:
@@ -63,6 +73,8 @@ class Engine {
   RopeSystem ropes{world, loop};
   AnimationSystem anims{clock, config_.assetsRoot};
   SettingsStore store;
+  Analytics analytics;
+  SocialLayer social;
   ComponentRegistry registry;
   SceneManager scenes{world, loop, registry, config_.assetsRoot};
   // Last: it mixes after the frame's ticks, when the frame's sounds have all been started.

@@ -46,6 +46,9 @@ Key keyFromGlfw(int key) {
 struct Window::State {
   GLFWwindow* window = nullptr;
   QueuedInput* queue = nullptr;
+  // Shown until an event says otherwise (a display without a window manager sends none).
+  bool focused = true;
+  bool iconified = false;
 
   Vector2 cursorPixels() const {
     double x = 0.0, y = 0.0;
@@ -94,6 +97,9 @@ void onKey(GLFWwindow* w, int key, int, int action, int) {
   e.key = k;
   stateOf(w).push(e);
 }
+
+void onFocus(GLFWwindow* w, int focused) { stateOf(w).focused = focused == GLFW_TRUE; }
+void onIconify(GLFWwindow* w, int iconified) { stateOf(w).iconified = iconified == GLFW_TRUE; }
 
 GLFWwindow* createWindow(const WindowConfig& config, int contextApi) {
   glfwDefaultWindowHints();
@@ -144,11 +150,15 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   glfwSetCursorPosCallback(w, onCursor);
   glfwSetMouseButtonCallback(w, onMouseButton);
   glfwSetKeyCallback(w, onKey);
+  glfwSetWindowFocusCallback(w, onFocus);
+  glfwSetWindowIconifyCallback(w, onIconify);
   gWindowOpen = true;
   return std::unique_ptr<Window>(new Window(std::move(state)));
 }
 
 Window::Window(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+bool Window::isShown() const { return state_->focused && !state_->iconified; }
 
 Window::~Window() {
   glfwDestroyWindow(state_->window);

@@ -41,6 +41,9 @@ class Window {
   void waitEvents(double seconds);
   // The user asked to close the window (its close button, or the desktop's shortcut).
   bool shouldClose() const;
+  // False once the window has lost its focus or been iconified, until it has both back; as of
+  // the last pollEvents().
+  bool isShown() const;
   void swapBuffers();
 
   Vector2 framebufferSize() const;  // pixels

@@ -28,7 +28,7 @@
     showStatus(text, true);
   }
 
-  // ?scene=Level1&play=1&bot=1&seed=3&stats=1&trace=1 as the command line of the other hosts.
+  // ?scene=Level1&play=1&bot=1&seed=3&stats=1&trace=1&analyticsUrl=URL as the command line of the other hosts.
   function argumentsFromQuery(search) {
     const query = new URLSearchParams(search);
     const args = ['--settings', kSettingsFile];
@@ -42,6 +42,7 @@
     if (flag('bot')) args.push('--bot');
     if (flag('stats')) args.push('--stats');
     if (flag('trace')) args.push('--trace');
+    if (query.has('analyticsUrl')) args.push('--analytics-url', query.get('analyticsUrl'));
     return args;
   }
 

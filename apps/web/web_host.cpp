@@ -9,6 +9,7 @@
 #include "platform/render/render.h"
 #include "play_presser.h"
 #include "web_audio.h"
+#include "web_analytics.h"
 
 #include <emscripten/console.h>
 #include <emscripten/emscripten.h>
@@ -89,6 +90,7 @@ std::unique_ptr<WebHost> WebHost::start(const WebOptions& options, std::string& 
   h->session_->engine().store.setSavedListener([](std::string_view text) {
     EM_ASM({ if (Module.tallSettingsSaved) Module.tallSettingsSaved(UTF8ToString($0, $1)); }, text.data(), text.size());
   });
+  installWebAnalytics(h->session_->engine());
   h->input_ = std::make_unique<WebInput>(*h->canvas_, h->session_->input().queue());
   h->renderer_ = startRenderer(error);
   if (!h->renderer_) return nullptr;
@@ -106,6 +108,7 @@ WebHost::~WebHost() {
   renderer_.reset();
   if (session_) session_->engine().store.setSavedListener(nullptr);
   input_.reset();
+  removeWebAnalytics();
   session_.reset();
   canvas_.reset();
   if (logListener_) {

@@ -25,6 +25,8 @@ struct CollectorUrl {
   std::string path;  // begins with '/'
   // "scheme://host:port", for clients and for log lines (the path may carry a key: never logged).
   std::string origin() const;
+  // The whole URL again, as origin() and path.
+  std::string text() const { return origin() + path; }
 };
 // Parses "http://host[:port][/path]" (or https). Nothing, with `error` saying what is wrong, for any
 // other scheme, user info, an empty host, a bad port or spaces.
@@ -103,6 +105,7 @@ class Analytics {
   int addListener(std::function<void(const AnalyticsCall&)> listener);
   void removeListener(int id);
 
+  const std::optional<CollectorUrl>& collector() const { return config_.collector; }
   const std::string& sessionId() const { return config_.sessionId; }
   const std::string& buildVersion() const { return build_; }
   size_t queuedEvents() const { return queued_.size(); }

@@ -138,15 +138,22 @@ void Player::RestrictHeadMovement(float hMin, float hMax, float vMin, float vMax
                            hMax != 0.0f ? hMax - headDiameter : defaultHorizontalClampMinMax.y);
   const Vector2 vertical(vMin != 0.0f ? vMin + headDiameter : defaultVerticalClampMinMax.x,
                          vMax != 0.0f ? vMax - headDiameter : defaultVerticalClampMinMax.y);
-  // Earlier tweens are left running: started later, these write last each frame and so win.
+  // A newer corridor's window replaces an older one's still on its way.
+  horizontalWindowTween_.kill();
+  verticalWindowTween_.kill();
   TweenEngine& tweens = engine().tweens;
-  tweens.tweenVector2([this] { return headClampXMinMax; }, [this](Vector2 v) { headClampXMinMax = v; },
-                      horizontal, headRestrictionLerpValue, this);
-  tweens.tweenVector2([this] { return headClampYMinMax; }, [this](Vector2 v) { headClampYMinMax = v; },
-                      vertical, headRestrictionLerpValue, this);
+  horizontalWindowTween_ = tweens.tweenVector2([this] { return headClampXMinMax; },
+                                               [this](Vector2 v) { headClampXMinMax = v; }, horizontal,
+                                               headRestrictionLerpValue, this);
+  verticalWindowTween_ = tweens.tweenVector2([this] { return headClampYMinMax; },
+                                             [this](Vector2 v) { headClampYMinMax = v; }, vertical,
+                                             headRestrictionLerpValue, this);
 }
 
 void Player::ResetHeadRestriction() {
+  // A corridor left before its window tween ended would otherwise be narrowed again by it.
+  horizontalWindowTween_.kill();
+  verticalWindowTween_.kill();
   headClampXMinMax = defaultHorizontalClampMinMax;
   headClampYMinMax = defaultVerticalClampMinMax;
 }

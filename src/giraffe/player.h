@@ -6,6 +6,7 @@
 #include "platform/physics/physics_system.h"
 #include "platform/routines/routines.h"
 #include "platform/scene/scene.h"
+#include "platform/tween/tween.h"
 
 #include <vector>
 
@@ -35,7 +36,7 @@ class Player : public Component {
   // Tweens the head windows to a corridor's bounds (offsets from the giraffe), each given bound
   // pulled in by one head diameter; a bound of exactly 0 keeps the default one.
   void RestrictHeadMovement(float hMin, float hMax, float vMin, float vMax);
-  // Puts both windows back to their defaults at once; tweens still running keep writing.
+  // Puts both windows back to their defaults at once, ending any window tween still running.
   void ResetHeadRestriction();
   // The first hit of a ray from the head's world position along `rayDirection`, up to
   // `rayDistance`, against the layers in `mask`.
@@ -109,6 +110,8 @@ class Player : public Component {
   float headDiameter = 0.0f;
   Vector2 defaultHorizontalClampMinMax{0.0f};
   Vector2 defaultVerticalClampMinMax{0.0f};
+  Tween horizontalWindowTween_;
+  Tween verticalWindowTween_;
 };
 
 }  // namespace tall

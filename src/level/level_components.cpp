@@ -5,6 +5,7 @@
 #include "level/bird.h"
 #include "level/bird_collision.h"
 #include "level/fruit.h"
+#include "level/restriction_area.h"
 #include "level/rope.h"
 #include "level/rope_cutter.h"
 #include "level/tree_branch.h"
@@ -20,6 +21,7 @@ void registerLevelComponents(ComponentRegistry& registry) {
   registry.add<RopeCutter>();
   registry.add<Bird>();
   registry.add<BirdCollision>();
+  registry.add<RestrictionArea>();
 }
 
 }  // namespace tall

@@ -222,7 +222,7 @@ TEST_F(HeadRestriction, AHeadOutsideTheNarrowedWindowIsPutOnItsEdgeByTheNextMove
   expectNear(headOffset(), Vector3(0.5f, 3.0f, 0.0f), "on the narrowed window's edge");
 }
 
-TEST_F(HeadRestriction, AResetSnapsBackAtOnceButTweensStillRunningOverwriteIt) {
+TEST_F(HeadRestriction, AResetSnapsBackAtOnceAndEndsTheTweensStillRunning) {
   loadLevel();
   player().ResetHeadRestriction();
   EXPECT_NEAR(horizontalWindow().x, -1.0f, 1e-5f) << "a reset with no corridor keeps the defaults";
@@ -236,17 +236,38 @@ TEST_F(HeadRestriction, AResetSnapsBackAtOnceButTweensStillRunningOverwriteIt) {
   frames(2);
   EXPECT_NEAR(horizontalWindow().x, -1.0f, 1e-5f) << "and it lasts";
 
+  // A corridor crossed faster than the lerp time, and a second corridor started before the first
+  // one's window arrived: either way the reset leaves the default window for good.
+  for (int restrictions : {1, 2}) {
+    SCOPED_TRACE(restrictions);
+    player().RestrictHeadMovement(-1.0f, 1.0f, 2.5f, 3.5f);
+    if (restrictions == 2) {
+      frame();
+      player().RestrictHeadMovement(-0.8f, 0.8f, 2.2f, 3.8f);
+    }
+    frame();  // half the lerp time
+    player().ResetHeadRestriction();
+    EXPECT_NEAR(horizontalWindow().x, -1.0f, 1e-5f) << "the reset itself is immediate";
+    frames(3);
+    h = horizontalWindow();
+    v = verticalWindow();
+    EXPECT_NEAR(h.x, -1.0f, 1e-5f) << "no tween narrows the window again";
+    EXPECT_NEAR(h.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(v.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(v.y, 4.0f, 1e-5f);
+  }
+}
+
+TEST_F(HeadRestriction, ALaterCorridorsWindowReplacesOneStillOnItsWay) {
+  loadLevel();
   player().RestrictHeadMovement(-1.0f, 1.0f, 2.5f, 3.5f);
-  frame();  // half the lerp time
-  player().ResetHeadRestriction();
-  EXPECT_NEAR(horizontalWindow().x, -1.0f, 1e-5f) << "the reset itself is immediate";
   frame();
-  h = horizontalWindow();
-  v = verticalWindow();
-  EXPECT_NEAR(h.x, -0.5f, 1e-5f) << "the restriction's tween goes on and ends on its target";
-  EXPECT_NEAR(h.y, 0.5f, 1e-5f);
-  EXPECT_NEAR(v.x, 3.0f, 1e-5f);
-  EXPECT_NEAR(v.y, 3.0f, 1e-5f);
+  player().RestrictHeadMovement(-0.8f, 0.8f, 0.0f, 0.0f);
+  frames(3);
+  EXPECT_NEAR(horizontalWindow().x, -0.3f, 1e-5f);
+  EXPECT_NEAR(horizontalWindow().y, 0.3f, 1e-5f);
+  EXPECT_NEAR(verticalWindow().x, 2.0f, 1e-5f) << "its zero bounds keep the defaults, not the first one's";
+  EXPECT_NEAR(verticalWindow().y, 4.0f, 1e-5f);
 }
 
 TEST_F(HeadRestriction, TheLerpTimeIsTheLevelsOwn) {

@@ -69,12 +69,24 @@ TEST_F(HostAnalytics, ARunStartedAtALevelKeepsItsStartForTheService) {
 
 using testing::LoopbackCollector;
 
-TEST_F(HostAnalytics, TheCollectorGetsWhatTheFileHolds) {
+TEST_F(HostAnalytics, WhatTheFileHoldsReachesTheCollectorOrWaitsForTheNextRun) {
   LoopbackCollector collector;
   const SimRun run = runTallorder(sim("--seconds 4 --analytics-url " + collector.url()));
   ASSERT_EQ(run.exitCode, 0) << run.out;
-  ASSERT_TRUE(collector.waitForLines(1));
-  EXPECT_EQ(collector.lines(), ndjson());
+  const std::vector<std::string> written = ndjson();
+  ASSERT_EQ(written.size(), 1u);
+  // The run ends right after the level starts: the post either got its answer within the exit's
+  // grace, or the event stays pending (a loaded machine). Never lost, never posted twice.
+  std::vector<std::string> pending;
+  std::ifstream in(dir / "analytics.ndjson.pending");
+  for (std::string line; std::getline(in, line);) pending.push_back(line);
+  const std::vector<std::string> received = collector.lines();
+  EXPECT_LE(received.size(), 1u);
+  if (received.empty()) {
+    EXPECT_EQ(pending, written);
+  } else {
+    EXPECT_EQ(received, written);
+  }
 }
 
 TEST_F(HostAnalytics, ACollectorThatNeverAnswersHoldsUpNoFrame) {

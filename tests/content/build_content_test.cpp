@@ -31,7 +31,8 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 // A scene's own components report level-data faults in the log as they come to life and start;
-// so a clean scene logs nothing but the scene system's scene count.
+// so a clean scene logs nothing but the game's own diagnostics: the scene system's scene count and
+// the analytics manager's start and level reports.
 TEST_F(ContentTest, EveryBuildSceneLoadsAndStartsWithoutAFault) {
   const int count = engine().scenes.sceneCount();
   ASSERT_GE(count, 3) << "a logo, a loading scene and at least one level";
@@ -43,7 +44,9 @@ TEST_F(ContentTest, EveryBuildSceneLoadsAndStartsWithoutAFault) {
     EXPECT_EQ(engine().scenes.activeSceneIndex(), i);
     std::vector<std::string> faults;
     for (const std::string& line : log.lines()) {
-      if (line.rfind("XXX", 0) != 0) faults.push_back(line);
+      const bool diagnostic = line.rfind("XXX", 0) == 0 || line.rfind("Event Debug Level ", 0) == 0 ||
+                              line == "Analytics Initialized";
+      if (!diagnostic) faults.push_back(line);
     }
     EXPECT_TRUE(faults.empty()) << joined(faults);
   }

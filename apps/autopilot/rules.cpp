@@ -7,6 +7,7 @@ namespace {
 // One line per kind of thing in a level.
 constexpr Rule kRules[] = {
     {"keep head and neck clear of obstacles", avoidObstacles},
+    {"keep the head inside corridors", stayInCorridors},
 };
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include "level/bird.h"
 #include "level/bird_collision.h"
 #include "level/fruit.h"
+#include "level/ivy.h"
 #include "level/restriction_area.h"
 #include "level/rope.h"
 #include "level/rope_cutter.h"
+#include "level/snake_branch.h"
 #include "level/tree_branch.h"
 
 namespace tall {
@@ -22,6 +24,8 @@ void registerLevelComponents(ComponentRegistry& registry) {
   registry.add<Bird>();
   registry.add<BirdCollision>();
   registry.add<RestrictionArea>();
+  registry.add<SnakeBranch>();
+  registry.add<Ivy>();
 }
 
 }  // namespace tall

@@ -3,6 +3,7 @@
 #include "ui/game_canvas_animation_controller.h"
 #include "ui/mute_button.h"
 #include "ui/sound_cues.h"
+#include "ui/tutorial_manager.h"
 #include "ui/ui_controller.h"
 
 namespace tall {
@@ -12,6 +13,7 @@ void registerUiComponents(ComponentRegistry& registry) {
   registry.add<GameCanvasAnimationController>();
   registry.add<SoundCues>();
   registry.add<MuteButton>();
+  registry.add<TutorialManager>();
 }
 
 }  // namespace tall

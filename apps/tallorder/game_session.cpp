@@ -9,7 +9,9 @@
 #include "play_presser.h"
 #include "trace_writer.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 
 namespace tall {
 
@@ -21,6 +23,15 @@ int resolveScene(const SceneManager& scenes, const std::string& nameOrIndex) {
   }
   for (int i = 0; i < scenes.sceneCount(); ++i) {
     if (scenes.sceneName(i) == nameOrIndex) return i;
+  }
+  // A file that cannot be read has no name but its file's: "Level1" still finds scenes/level1.json,
+  // whose faults the load then names.
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  for (int i = 0; i < scenes.sceneCount(); ++i) {
+    if (lower(std::filesystem::path(scenes.scenePath(i)).stem().string()) == lower(nameOrIndex)) return i;
   }
   return -1;
 }
@@ -84,7 +95,7 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& o, Vector2 
   }
   LogCapture capture;
   if (!engine.scenes.loadNow(first)) {
-    error = "scene '" + engine.scenes.sceneName(first) + "' was refused";
+    error = "scene '" + engine.scenes.sceneName(first) + "' (" + engine.scenes.scenePath(first) + ") was refused";
     for (const std::string& line : capture.lines()) error += "\n  " + line;
     return nullptr;
   }

@@ -26,13 +26,13 @@ HeadProbe probeHead(const World& world, Vector2 screenSize) {
   return p;
 }
 
-nlohmann::ordered_json headProbeJson(const HeadProbe& p, Vector2 screenSize) {
+Json headProbeJson(const HeadProbe& p, Vector2 screenSize) {
   auto vec = [](auto v, int n) {
-    nlohmann::ordered_json a = nlohmann::ordered_json::array();
+    Json a = Json::array();
     for (int i = 0; i < n; ++i) a.push_back(v[i]);
     return a;
   };
-  nlohmann::ordered_json head = {{"found", p.found},     {"onScreen", p.onScreen},  {"world", vec(p.world, 3)},
+  Json head = {{"found", p.found},     {"onScreen", p.onScreen},  {"world", vec(p.world, 3)},
                                  {"pixel", vec(p.pixel, 2)}, {"color", vec(p.color, 4)}, {"hasRenderer", p.hasRenderer}};
   return {{"type", "probe"}, {"screenSize", vec(screenSize, 2)}, {"head", head}};
 }

@@ -5,7 +5,7 @@
 #include "platform/core/math.h"
 #include "platform/core/world.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/json/json.h"
 
 namespace tall {
 
@@ -21,6 +21,6 @@ struct HeadProbe {
 HeadProbe probeHead(const World& world, Vector2 screenSize);
 
 // {"type": "probe", "screenSize": [w, h], "head": {"found", "onScreen", "world", "pixel", "color", "hasRenderer"}}
-nlohmann::ordered_json headProbeJson(const HeadProbe& probe, Vector2 screenSize);
+Json headProbeJson(const HeadProbe& probe, Vector2 screenSize);
 
 }  // namespace tall

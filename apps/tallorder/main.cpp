@@ -1,4 +1,5 @@
 // tallorder: the game's hosts. `play` opens the desktop window; `sim` runs headless.
+#include "check.h"
 #include "play.h"
 #include "sim.h"
 
@@ -15,6 +16,8 @@ const char* kUsage =
     "       tallorder sim  [--assets DIR] [--scene NAME|INDEX] [--seconds S | --frames N] [--dt SECONDS]\n"
     "                      [--input SCRIPT] [--settings FILE] [--seed N] [--play] [--bot] [--trace]\n"
     "                      [--analytics-url URL]\n"
+    "                      [--soak LOADS [--soak-frames F]]\n"
+    "       tallorder check [--assets DIR]\n"
     "\n"
     "play opens a resizable window (540x960 by default); the mouse is the pointer, F1 shows the frame time.\n"
     "  --screenshot FILE --frames N   draw N frames at a fixed 1/60 s, write frame N as a PNG and exit\n"
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
   const std::string command = args[0];
   args.erase(args.begin());
   if (command == "sim") return tall::runSim(args);
+  if (command == "check") return tall::runCheck(args);
   if (command == "play") return tall::runPlay(args);
   std::fprintf(stderr, "tallorder: unknown command '%s'\n%s", command.c_str(), kUsage);
   return 2;

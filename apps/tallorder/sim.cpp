@@ -2,6 +2,7 @@
 
 #include "game_session.h"
 #include "sim_options.h"
+#include "soak.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,9 +26,18 @@ int runSim(const std::vector<std::string>& args) {
 
   std::unique_ptr<GameSession> session = GameSession::open(o.session, kDefaultScreenSize, error);
   if (!session) return fail(error);
+  if (o.soakLoads > 0) return runSoak(*session, SoakOptions{o.soakLoads, o.soakFrames, o.dt});
 
   const int64_t frames = o.frames ? *o.frames : static_cast<int64_t>(std::llround((o.seconds ? *o.seconds : 10.0) / o.dt));
-  for (int64_t i = 0; i < frames; ++i) session->runFrame(static_cast<float>(o.dt));
+  const SceneManager& scenes = session->engine().scenes;
+  for (int64_t i = 0; i < frames; ++i) {
+    session->runFrame(static_cast<float>(o.dt));
+    // A level of the build that cannot be loaded is the content's fault: a check stops there.
+    if (!scenes.refusals().empty()) {
+      session->finish();
+      return fail(scenes.refusals().front());
+    }
+  }
 
   session->finish();
   return 0;

@@ -28,6 +28,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
       if (!r.number(a, 0.0, 1.0, "a frame time in seconds, above 0 and at most 1", o.dt, error, true)) {
         return std::nullopt;
       }
+    } else if (a == "--soak" || a == "--soak-frames") {
+      int64_t n = 0;
+      if (!r.wholeNumber(a, 1, 1000000, "a whole number from 1 to 1000000", n, error)) return std::nullopt;
+      (a == "--soak" ? o.soakLoads : o.soakFrames) = static_cast<int>(n);
     } else {
       error = "unknown option '" + a + "' (see tallorder --help)";
       return std::nullopt;
@@ -35,6 +39,10 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
   }
   if (o.seconds && o.frames) {
     error = "--seconds and --frames exclude each other";
+    return std::nullopt;
+  }
+  if (o.soakLoads > 0 && (o.seconds || o.frames)) {
+    error = "--soak runs until its level loads are done; it takes no --seconds or --frames";
     return std::nullopt;
   }
   return o;

@@ -16,6 +16,9 @@ struct SimOptions {
   std::optional<double> seconds;
   std::optional<int64_t> frames;
   double dt = 1.0 / 60.0;
+  // --soak LOADS [--soak-frames F]: levels in a cycle instead of a timed run.
+  int soakLoads = 0;
+  int soakFrames = 120;
 };
 
 // Parses the arguments after "sim". On a mistake returns nothing and sets `error` to one line.

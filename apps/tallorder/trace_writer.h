@@ -2,9 +2,11 @@
 // analytics call, and a closing summary. The format is documented in the README; keep it stable.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "platform/json/json.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace tall {
 
@@ -18,12 +20,19 @@ class TraceWriter {
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
 
+  // A key and its value as JSON text; a line keeps its fields in the order given.
+  struct Field {
+    const char* key;
+    std::string json;
+  };
   // `levels`: one entry per level played (see LevelTally).
-  void writeSummary(const nlohmann::json& state, const nlohmann::json& levels);
-  static std::string toLine(const nlohmann::ordered_json& j);
+  void writeSummary(const Json& state, const Json& levels);
+  static std::string toLine(const std::vector<Field>& fields);
+  // `value` as JSON text; bytes that are not UTF-8 are replaced rather than thrown over.
+  static std::string jsonText(const Json& value);
 
  private:
-  void write(const char* type, nlohmann::ordered_json fields);
+  void write(const char* type, std::vector<Field> fields);
 
   Engine* engine_;
   std::FILE* out_;

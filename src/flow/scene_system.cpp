@@ -4,6 +4,8 @@
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 namespace tall {
@@ -18,9 +20,17 @@ int levelSceneIndex(int completedLevels, int sceneCount) {
   return 2 + slot;
 }
 
+int nextCompletedLevels(int completedLevels, int sceneCount) {
+  if (completedLevels < INT_MAX) return completedLevels + 1;
+  const int levelCount = sceneCount - 2;
+  if (levelCount <= 0) return completedLevels;
+  return static_cast<int>((static_cast<long long>(completedLevels) + 1) % levelCount);
+}
+
 void SceneSystem::declareFields(FieldList<SceneSystem>& f) {
   f.field("sceneType", &SceneSystem::sceneType,
           {{"Logo", SceneTypes::Logo}, {"Loading", SceneTypes::Loading}, {"Game", SceneTypes::Game}});
+  f.field("loadFaultText", &SceneSystem::loadFaultText);
 }
 
 void SceneSystem::onCreate() {
@@ -45,30 +55,66 @@ Routine SceneSystem::StartLoadingScreen() {
 Routine SceneSystem::LoadGameSceneAsync() {
   co_await WaitSeconds{1.5f};
   Engine& e = engine();
-  const int target = levelSceneIndex(e.store.getInt(kLevelToLoadKey, 0), e.scenes.sceneCount());
-  if (target < 0) {
-    logLine("the build list holds no level scene; nothing to load");
+  const int count = e.scenes.sceneCount();
+  const int first = levelSceneIndex(e.store.getInt(kLevelToLoadKey, 0), count);
+  if (first < 0) {
+    showLoadFault("build.json holds no level scene");
     co_return;
   }
-  AsyncLoad load = e.scenes.loadSceneAsync(target);
-  while (load.progress() < 1.0f) {
-    if (load.failed()) co_return;
-    loadingProgress = load.progress();
-    co_await WaitEndOfFrame{};
+  // A level that cannot be loaded is passed over for the next one in the cycle that can, so the
+  // player always gets a level; the counter stays as it is.
+  const int levels = count - 2;
+  std::string firstBroken;
+  for (int tried = 0; tried < levels; ++tried) {
+    const int target = 2 + (first - 2 + tried) % levels;
+    AsyncLoad load = e.scenes.loadSceneAsync(target);
+    while (load.progress() < 1.0f && !load.failed()) {
+      loadingProgress = load.progress();
+      co_await WaitEndOfFrame{};
+    }
+    if (!load.failed()) co_return;
+    if (firstBroken.empty()) firstBroken = e.scenes.scenePath(target);
+    logError("level " + e.scenes.scenePath(target) + " cannot be loaded; trying the next level");
+  }
+  showLoadFault("no level can be loaded: " + firstBroken);
+}
+
+bool SceneSystem::loadLevelOrTheNextThatLoads(int completedLevels) {
+  Engine& e = engine();
+  const int count = e.scenes.sceneCount();
+  const int first = levelSceneIndex(completedLevels, count);
+  if (first < 0) {
+    logError("build.json holds no level scene; nothing to load");
+    return false;
+  }
+  const int levels = count - 2;
+  for (int tried = 0; tried < levels; ++tried) {
+    const int target = 2 + (first - 2 + tried) % levels;
+    if (e.scenes.loadScene(target)) return true;
+    logError("level " + e.scenes.scenePath(target) + " cannot be loaded; trying the next level");
+  }
+  return false;
+}
+
+void SceneSystem::showLoadFault(const std::string& message) {
+  logError(message);
+  if (Text* text = loadFaultText.get()) {
+    text->fontSize = std::min(text->fontSize, 26.0f);
+    text->setText("CANNOT LOAD A LEVEL\n" + message.substr(message.find(':') == std::string::npos ? 0 : message.find(':') + 2));
   }
 }
 
 void SceneSystem::NextLevel() {
   Engine& e = engine();
-  e.store.setInt(kLevelToLoadKey, e.store.getInt(kLevelToLoadKey, 0) + 1);
-  const int target = levelSceneIndex(e.store.getInt(kLevelToLoadKey, 0), e.scenes.sceneCount());
-  if (target < 0) {
-    logLine("the build list holds no level scene; nothing to load");
-    return;
-  }
-  e.scenes.loadScene(target);
+  if (e.scenes.isLeaving()) return;
+  e.store.setInt(kLevelToLoadKey, nextCompletedLevels(e.store.getInt(kLevelToLoadKey, 0), e.scenes.sceneCount()));
+  loadLevelOrTheNextThatLoads(e.store.getInt(kLevelToLoadKey, 0));
 }
 
-void SceneSystem::RestartLevel() { engine().scenes.loadScene(engine().scenes.activeSceneName()); }
+void SceneSystem::RestartLevel() {
+  Engine& e = engine();
+  if (e.scenes.isLeaving()) return;
+  e.scenes.loadScene(e.scenes.activeSceneName());
+}
 
 }  // namespace tall

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "flow/scene_types.h"
+#include "platform/canvas/canvas.h"
 #include "platform/routines/routines.h"
 #include "platform/scene/scene.h"
 
@@ -15,6 +16,10 @@ inline constexpr const char* kLevelToLoadKey = "LevelToLoad";
 // and play in a cycle. Returns -1 when the build holds no level scene.
 int levelSceneIndex(int completedLevels, int sceneCount);
 
+// The counter after one more completed level. At the largest 32-bit value it starts again from
+// the value that names the same next level, so the cycle goes on and nothing overflows.
+int nextCompletedLevels(int completedLevels, int sceneCount);
+
 class SceneSystem : public Component {
  public:
   TALL_COMPONENT(SceneSystem)
@@ -23,10 +28,13 @@ class SceneSystem : public Component {
   static inline Handle<SceneSystem> instance;
 
   SceneTypes sceneType = SceneTypes::Game;
+  // In the loading scene, optional: the label that says so on screen when no level can be loaded.
+  Handle<Text> loadFaultText;
 
-  // Counts the current level as completed and loads the next level scene directly.
+  // Counts the current level as completed and loads the next level scene directly. Once the
+  // scene is leaving (a load asked for this frame), a second call does nothing.
   void NextLevel();
-  // Loads the active scene again; the counter stays.
+  // Loads the active scene again; the counter stays. Does nothing once the scene is leaving.
   void RestartLevel();
 
   float LoadingProgress() const { return loadingProgress; }
@@ -39,6 +47,10 @@ class SceneSystem : public Component {
  private:
   Routine StartLoadingScreen();
   Routine LoadGameSceneAsync();
+  // Loads the level for `completedLevels`, or when it cannot be loaded the next one in the
+  // cycle that can; false when none can.
+  bool loadLevelOrTheNextThatLoads(int completedLevels);
+  void showLoadFault(const std::string& message);
 
   float loadingProgress = 0.0f;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -102,6 +103,8 @@ TEST_F(SimTest, BadArgumentsAndFilesGiveOneLineAndExitCode2) {
       {"--dt 0", "--dt expects"},
       {"--seed x", "--seed expects"},
       {"--bogus", "unknown option '--bogus'"},
+      {"--soak 0", "--soak expects"},
+      {"--soak 5 --frames 3", "--soak runs until its level loads are done"},
       {"--scene Nowhere", "no scene 'Nowhere'"},
       {"--analytics-url ftp://collector/", "--analytics-url: only http and https"},
       {"--analytics-url http://user:pw@collector/", "--analytics-url: the collector URL must not carry"},
@@ -127,6 +130,95 @@ TEST_F(SimTest, AMalformedSceneIsRefusedWithItsFileAndPlace) {
   std::filesystem::remove_all(dir);
   EXPECT_EQ(r.exitCode, 2) << r.out;
   EXPECT_NE(r.out.find("bad.json:2:"), std::string::npos) << "file, line and column\n" << r.out;
+}
+
+// A copy of the shipped assets whose first level is `levelText`, for a test to break.
+struct BrokenLevelCopy {
+  std::filesystem::path dir;
+  explicit BrokenLevelCopy(const std::string& levelText) {
+    namespace fs = std::filesystem;
+    dir = fs::temp_directory_path() / ("tallorder-broken-level-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::copy(TALL_SOURCE_DIR "/assets", dir, fs::copy_options::recursive);
+    std::ofstream(dir / "scenes/level1.json", std::ios::trunc) << levelText;
+  }
+  ~BrokenLevelCopy() { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(SimTest, ALevelThatCannotLoadEndsTheRunWithExitCode2NamingTheFile) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"malformed", "{\"name\": \"Level1\", \"objects\": [\n  {\"name\": \"A\" \"layer\": 1}\n]}"},
+      {"unknown layer", "{\"name\": \"Level1\", \"objects\": [{\"name\": \"A\", \"layer\": \"Nowhere\"}]}"},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    BrokenLevelCopy copy(text);
+    // Through the logo and loading scenes, as a player starts.
+    SimRun r = runTallorder("sim --assets '" + copy.dir.string() + "' --seconds 4 --settings '" + settings.string() + "'");
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_NE(r.out.find("scenes/level1.json"), std::string::npos) << r.out;
+    // Named on the command line, by the scene's name that the file can no longer give.
+    r = runTallorder("sim --assets '" + copy.dir.string() + "' --scene Level1 --frames 1 --settings '" +
+                     settings.string() + "'");
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_NE(r.out.find("scenes/level1.json"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("has no scene"), std::string::npos) << r.out;
+  }
+}
+
+// Levels in a cycle: a line per level load, and the same level holds the same each time it loads.
+TEST_F(SimTest, TheSoakPrintsEachLevelLoadAndFindsNoGrowth) {
+  SimRun r = runTallorder(common() + " --soak 4 --soak-frames 30 --play");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  std::vector<nlohmann::json> loads;
+  for (const auto& line : r.lines) {
+    if (line.value("type", "") == "soak") loads.push_back(line);
+  }
+  ASSERT_EQ(loads.size(), 4u) << r.out;
+  for (size_t i = 0; i < loads.size(); ++i) {
+    EXPECT_EQ(loads[i]["load"], i + 1);
+    EXPECT_GE(loads[i]["index"].get<int>(), 2) << "level scenes only";
+    EXPECT_GT(loads[i]["objects"].get<int>(), 0);
+    EXPECT_GT(loads[i]["rssKb"].get<long>(), 0);
+    EXPECT_GE(loads[i]["handlers"]["OnSceneStart"].get<int>(), 1);
+  }
+  EXPECT_NE(loads[0]["index"], loads[1]["index"]) << "Next Level goes on to the other level";
+  EXPECT_EQ(loads[1]["index"], loads[2]["index"]) << "Try Again plays it again";
+  EXPECT_EQ(loads[1]["objects"], loads[2]["objects"]);
+  EXPECT_EQ(loads[1]["handlers"], loads[2]["handlers"]);
+}
+
+TEST(Check, TheShippedAssetsHaveNoFault) {
+  SimRun r = runTallorder("check --assets '" TALL_SOURCE_DIR "/assets'");
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find(": 0 faults"), std::string::npos) << r.out;
+}
+
+// A copy of the assets with a level lacking its finish line and a template that does not parse:
+// each fault on a line of its own, with its file.
+TEST(Check, ABrokenCopyListsEachFaultWithItsFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tallorder-check-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::copy(TALL_SOURCE_DIR "/assets", dir, fs::copy_options::recursive);
+  {
+    std::ifstream in(dir / "scenes/level2.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string finish = R"({"template": "templates/finish_line.json", "name": "FinishLine", "transform": {"position": [-150, 0, 0]}},)";
+    const size_t at = text.find(finish);
+    ASSERT_NE(at, std::string::npos);
+    text.erase(at, finish.size());
+    std::ofstream(dir / "scenes/level2.json", std::ios::trunc) << text;
+  }
+  std::ofstream(dir / "templates/spare.json") << "{\"name\": \"Spare\",\n \"layer\": \"Nowhere\"}";
+  SimRun r = runTallorder("check --assets '" + dir.string() + "'");
+  fs::remove_all(dir);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.out.find("scenes/level2.json: no object tagged FinishLine"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("templates/spare.json:2:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("scenes/level1.json"), std::string::npos) << "the sound level has no fault\n" << r.out;
 }
 
 TEST_F(SimTest, SameSeedAndInputGiveTheSameTrace) {

@@ -78,6 +78,57 @@ TEST_F(FlowTest, NextLevelRaisesTheCounterByOneAndLoadsTheNextLevelDirectly) {
   EXPECT_EQ(e.scenes.activeSceneIndex(), 2) << "two levels: the third completed level plays the first again";
 }
 
+TEST(NextCompletedLevels, RisesByOneAndAtTheLargestValueStartsAgainAtTheSameNextLevel) {
+  struct Case {
+    int completed, sceneCount, next;
+  };
+  const Case cases[] = {
+      {0, 4, 1}, {41, 7, 42}, {-3, 4, -2},
+      {2147483646, 4, 2147483647},
+      {2147483647, 4, 0},  // 2^31 mod 2 levels: the first level follows the last
+      {2147483647, 5, 2},  // 2^31 mod 3
+      {2147483647, 3, 0},
+      {2147483647, 2, 2147483647},  // no level to name: the counter stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.completed) + " of " + std::to_string(c.sceneCount));
+    const int next = nextCompletedLevels(c.completed, c.sceneCount);
+    EXPECT_EQ(next, c.next);
+    if (c.sceneCount > 2 && c.completed == 2147483647) {
+      EXPECT_EQ(levelSceneIndex(next, c.sceneCount), 2 + static_cast<int>((2147483648LL) % (c.sceneCount - 2)))
+          << "the level that 2^31 would name";
+    }
+  }
+}
+
+TEST_F(FlowTest, AWinAtTheLargestCounterGoesOnToTheNextLevel) {
+  Engine& e = startEngine();
+  e.store.setInt(kLevelToLoadKey, 2147483647);
+  ASSERT_TRUE(e.scenes.loadNow(3));
+  runFrames(2);
+  SceneSystem::instance->NextLevel();
+  runFrames(1);
+  EXPECT_EQ(e.store.getInt(kLevelToLoadKey), 0);
+  EXPECT_EQ(e.scenes.activeSceneIndex(), 2);
+}
+
+TEST_F(FlowTest, LevelOperationsOfALeavingSceneActOnce) {
+  Engine& e = startEngine();
+  ASSERT_TRUE(e.scenes.loadNow(2));
+  runFrames(2);
+  SceneSystem::instance->NextLevel();
+  SceneSystem::instance->NextLevel();
+  SceneSystem::instance->RestartLevel();
+  runFrames(1);
+  EXPECT_EQ(e.store.getInt(kLevelToLoadKey), 1);
+  EXPECT_EQ(e.scenes.activeSceneIndex(), 3) << "the first operation holds";
+  SceneSystem::instance->RestartLevel();
+  SceneSystem::instance->NextLevel();
+  runFrames(1);
+  EXPECT_EQ(e.store.getInt(kLevelToLoadKey), 1);
+  EXPECT_EQ(e.scenes.activeSceneIndex(), 3);
+}
+
 TEST_F(FlowTest, RestartLevelReloadsTheSameSceneAndKeepsTheCounter) {
   Engine& e = startEngine();
   e.store.setInt(kLevelToLoadKey, 5);
@@ -212,6 +263,46 @@ TEST_F(FlowTest, ABrokenLevelLeavesTheLoadingSceneRunningWithOneError) {
   EXPECT_EQ(e.routines.count(), 0u) << "the loading routine gave up instead of polling for ever";
 }
 
+TEST_F(FlowTest, ALevelThatCannotLoadIsPassedOverForTheNextThatCan) {
+  testing::writeFile(dir_ / "assets/scenes/loading.json", R"({"name": "Loading", "objects": [
+    {"name": "SceneSystem", "components": [{"type": "SceneSystem", "sceneType": "Loading"}]}]})");
+  testing::writeFile(dir_ / "assets/scenes/broken.json", "");
+  testing::writeFile(dir_ / "assets/scenes/good.json", R"({"name": "Good", "objects": [
+    {"name": "SceneSystem", "components": [{"type": "SceneSystem", "sceneType": "Game"}]}]})");
+  testing::writeFile(dir_ / "assets/build.json", R"({"scenes": ["scenes/loading.json", "scenes/loading.json",
+    "scenes/broken.json", "scenes/good.json"]})");
+  Engine& e = startEngine((dir_ / "assets").string());
+  LogCapture log(true);
+  ASSERT_TRUE(e.scenes.loadNow(1));
+  runSeconds(3.0);
+  EXPECT_EQ(e.scenes.activeSceneIndex(), 3) << "the next level that loads";
+  EXPECT_EQ(e.store.getInt(kLevelToLoadKey, 0), 0) << "the counter stays";
+  EXPECT_EQ(log.count("scenes/broken.json cannot be loaded"), 1);
+
+  // Next Level from the good level lands on the broken one: passed over too.
+  SceneSystem::instance->NextLevel();
+  runFrames(1);
+  EXPECT_EQ(e.store.getInt(kLevelToLoadKey, 0), 1);
+  EXPECT_EQ(e.scenes.activeSceneIndex(), 3);
+}
+
+TEST_F(FlowTest, WhenNoLevelLoadsTheLoadingSceneSaysSoNamingTheFile) {
+  testing::writeFile(dir_ / "assets/scenes/loading.json", R"({"name": "Loading", "objects": [
+    {"name": "SceneSystem", "components": [{"type": "SceneSystem", "sceneType": "Loading", "loadFaultText": "Label"}]},
+    {"name": "Label", "components": [{"type": "Text", "text": "LOADING"}]}]})");
+  testing::writeFile(dir_ / "assets/scenes/broken.json", "{");
+  testing::writeFile(dir_ / "assets/build.json",
+                     R"({"scenes": ["scenes/loading.json", "scenes/loading.json", "scenes/broken.json"]})");
+  Engine& e = startEngine((dir_ / "assets").string());
+  LogCapture log(true);
+  ASSERT_TRUE(e.scenes.loadNow(1));
+  runSeconds(3.0);
+  EXPECT_EQ(e.scenes.activeSceneIndex(), 1);
+  const Text* label = e.world.find("Label")->getComponent<Text>();
+  EXPECT_NE(label->text().find("CANNOT LOAD"), std::string::npos) << label->text();
+  EXPECT_NE(label->text().find("scenes/broken.json"), std::string::npos) << label->text();
+}
+
 TEST_F(FlowTest, ABuildWithoutLevelScenesLoadsNothing) {
   testing::writeFile(dir_ / "assets/scenes/loading.json", R"({"name": "Loading", "objects": [
     {"name": "SceneSystem", "components": [{"type": "SceneSystem", "sceneType": "Loading"}]}]})");
@@ -221,7 +312,7 @@ TEST_F(FlowTest, ABuildWithoutLevelScenesLoadsNothing) {
   ASSERT_TRUE(e.scenes.loadNow(1));
   runSeconds(2.0);
   EXPECT_EQ(e.scenes.activeSceneIndex(), 1);
-  EXPECT_EQ(log.count("no level scene"), 1);
+  EXPECT_EQ(log.count("build.json holds no level scene"), 1) << "the build list is named";
 }
 
 }  // namespace

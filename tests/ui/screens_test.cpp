@@ -156,10 +156,10 @@ TEST_F(UiTest, TheEndScreensButtonsLoadTheNextLevelOrTheSameOneAgain) {
     c.end();
     frames(c.waitFrames);
 
-    tap(c.button);
+    tap(c.button, 2);
 
     EXPECT_EQ(e.scenes.activeSceneIndex(), c.sceneIndex) << "the level loads at the end of the tap's frame";
-    EXPECT_EQ(e.store.getInt(kLevelToLoadKey, 0), c.completedLevels);
+    EXPECT_EQ(e.store.getInt(kLevelToLoadKey, 0), c.completedLevels) << "two taps in the frame act once";
     EXPECT_FALSE(before) << "the old level's screens are gone";
     frames(1);
     if (c.sceneIndex == kLevelIndex) {

@@ -152,10 +152,13 @@ class UiTest : public FlowTest {
   Animator& canvasAnimator() { return *object("GameCanvas").getComponent<Animator>(); }
 
   // A finger pressing and lifting in the middle of the button's rectangle, played in one frame.
-  void tap(const std::string& buttonPath) {
+  // `times` taps in one frame: a quick finger whose taps the same frame's input carries.
+  void tap(const std::string& buttonPath, int times = 1) {
     const Vector2 at = object(buttonPath).getComponent<RectTransform>()->screenRect().center();
-    pointer_.push({InputEventKind::PointerDown, at, Key::None, 0});
-    pointer_.push({InputEventKind::PointerUp, at, Key::None, 0});
+    for (int i = 0; i < times; ++i) {
+      pointer_.push({InputEventKind::PointerDown, at, Key::None, 0});
+      pointer_.push({InputEventKind::PointerUp, at, Key::None, 0});
+    }
     frames(1);
   }
 

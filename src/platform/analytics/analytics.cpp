@@ -172,13 +172,11 @@ void Analytics::progression(ProgressionStatus status, std::string label) {
 }
 
 std::string Analytics::lineOf(const Event& e) const {
-  nlohmann::ordered_json j = {{"time", e.time},
-                              {"build", build_},
-                              {"status", progressionStatusName(e.status)},
-                              {"label", e.label},
-                              {"session", config_.sessionId},
-                              {"seq", e.seq}};
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // Written field by field, in this order, with the one JSON type of the engine.
+  auto text = [](const nlohmann::json& v) { return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+  return "{\"time\":" + text(e.time) + ",\"build\":" + text(build_) + ",\"status\":" +
+         text(progressionStatusName(e.status)) + ",\"label\":" + text(e.label) + ",\"session\":" +
+         text(config_.sessionId) + ",\"seq\":" + text(e.seq) + "}";
 }
 
 void Analytics::deliver(const Event& e) {

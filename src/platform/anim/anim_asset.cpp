@@ -1,8 +1,9 @@
 #include "platform/anim/anim.h"
 
-#include "platform/scene/json_document.h"
+#include "platform/json/json.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace tall {
@@ -14,8 +15,20 @@ struct AnimReader : DocumentReader {
   std::vector<std::string> otherFiles;  // faults of clip files, already located
   AnimController out;
 
+  // Each key of `obj` that is none of `known` is a fault, with the likely one it misspells.
+  void onlyKeys(const Json& obj, const std::string& ptr, const std::string& field, const std::vector<std::string>& known) {
+    for (const auto& [k, unused] : obj.items()) {
+      if (std::find(known.begin(), known.end(), k) != known.end()) continue;
+      std::string list;
+      for (const std::string& n : known) list += (list.empty() ? "" : ", ") + n;
+      fail(ptr + "/" + pointerToken(k), (field.empty() ? "" : field + ".") + k,
+           "unknown key; expected one of " + list + didYouMean(k, known));
+    }
+  }
+
   bool number(const Json& v, const std::string& ptr, const std::string& field, float& to) {
-    if (!v.is_number() || !std::isfinite(v.get<double>())) {
+    // Finite as the float it becomes: 1e39 is a finite double but an infinite float.
+    if (!v.is_number() || !(std::fabs(v.get<double>()) <= FLT_MAX)) {
       fail(ptr, field, "expected a number, found " + describeJson(v));
       return false;
     }
@@ -72,6 +85,7 @@ struct AnimReader : DocumentReader {
       fail(ptr, field, "expected a track object, found " + describeJson(t));
       return;
     }
+    onlyKeys(t, ptr, field, {"path", "property", "keys"});
     AnimTrack out;
     if (t.contains("path") && !t["path"].is_string()) {
       fail(ptr + "/path", field + ".path", "expected a path string (\"\" for the object itself), found " +
@@ -117,6 +131,7 @@ struct AnimReader : DocumentReader {
       fail(ptr, field, "expected a clip object or a clip file name, found " + describeJson(c));
       return;
     }
+    onlyKeys(c, ptr, field, {"length", "tracks", "events"});
     if (!c.contains("length")) {
       fail(ptr, field + ".length", "expected the clip's length in seconds, found nothing");
     } else if (number(c["length"], ptr + "/length", field + ".length", out.length) && out.length < 0.0f) {
@@ -147,6 +162,7 @@ struct AnimReader : DocumentReader {
           fail(p, f, "expected {\"time\": seconds, \"call\": \"Operation\"}, found " + describeJson(e));
           continue;
         }
+        onlyKeys(e, p, f, {"time", "call"});
         if (!e.contains("time")) {
           fail(p, f + ".time", "expected a time in seconds, found nothing");
           continue;
@@ -189,6 +205,7 @@ struct AnimReader : DocumentReader {
       fail(ptr, field, "expected a state object, found " + describeJson(s));
       return;
     }
+    onlyKeys(s, ptr, field, {"name", "clip", "loop", "speed"});
     AnimState st;
     if (!text(s, "name", ptr, field, st.name, false)) return;
     if (out.stateIndex(st.name) >= 0 || st.name == "Any") {
@@ -226,6 +243,7 @@ struct AnimReader : DocumentReader {
                        describeJson(root));
       return;
     }
+    onlyKeys(root, "", "", {"initial", "states", "transitions"});
     if (!root.contains("states") || !root["states"].is_array() || root["states"].empty()) {
       fail(root.contains("states") ? "/states" : "", "states",
            "expected a non-empty array of states, found " +
@@ -255,6 +273,7 @@ struct AnimReader : DocumentReader {
         fail(p, f, "expected a transition object, found " + describeJson(t));
         continue;
       }
+      onlyKeys(t, p, f, {"from", "to", "trigger", "duration"});
       AnimTransition tr;
       if (!text(t, "from", p, f, tr.from, false) || !text(t, "to", p, f, tr.to, false) ||
           !text(t, "trigger", p, f, tr.trigger, false)) {

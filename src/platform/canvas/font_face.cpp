@@ -1,6 +1,6 @@
 #include "platform/canvas/font_face.h"
 
-#include "platform/core/json_text.h"
+#include "platform/json/json.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>

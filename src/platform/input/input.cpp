@@ -1,6 +1,6 @@
 #include "platform/input/input.h"
 
-#include "platform/core/json_text.h"
+#include "platform/json/json.h"
 
 #include <cfloat>
 #include <cmath>
@@ -105,13 +105,13 @@ bool Input::setAxisSensitivity(std::string_view name, float sensitivity) {
 bool Input::loadAxisSettings(const nlohmann::json& settings, std::string* error, std::string_view sourceName) {
   const std::string source(sourceName);
   if (!settings.is_object())
-    return fail(error, source + ": expected an object with \"axes\", found " + describeJsonValue(settings));
+    return fail(error, source + ": expected an object with \"axes\", found " + describeJson(settings));
   auto axes = settings.find("axes");
   for (const auto& [name, value] : settings.items()) {
     if (name != "axes") return fail(error, source + ": unknown field " + jsonQuoted(name) + " (expected \"axes\")");
   }
   if (axes == settings.end()) return fail(error, source + ": missing field \"axes\"");
-  if (!axes->is_object()) return fail(error, source + ": field \"axes\": expected an object, found " + describeJsonValue(*axes));
+  if (!axes->is_object()) return fail(error, source + ": field \"axes\": expected an object, found " + describeJson(*axes));
 
   // Checked whole before anything changes, so a bad file leaves the old sensitivities in place.
   Vector2 next = sensitivity_;
@@ -120,7 +120,7 @@ bool Input::loadAxisSettings(const nlohmann::json& settings, std::string* error,
     float* slot = name == kAxisMouseX ? &next.x : name == kAxisMouseY ? &next.y : nullptr;
     if (slot == nullptr)
       return fail(error, source + ": " + field + ": unknown axis (known: \"Mouse X\", \"Mouse Y\")");
-    if (!axis.is_object()) return fail(error, source + ": " + field + ": expected an object, found " + describeJsonValue(axis));
+    if (!axis.is_object()) return fail(error, source + ": " + field + ": expected an object, found " + describeJson(axis));
     for (const auto& [key, unused] : axis.items()) {
       if (key != "sensitivity")
         return fail(error, source + ": " + field + ": unknown field " + jsonQuoted(key) + " (expected \"sensitivity\")");
@@ -129,7 +129,7 @@ bool Input::loadAxisSettings(const nlohmann::json& settings, std::string* error,
     if (sensitivity == axis.end()) return fail(error, source + ": " + field + ": missing field \"sensitivity\"");
     // Range check before narrowing: a double beyond float's range does not convert.
     if (!sensitivity->is_number() || !(std::fabs(sensitivity->get<double>()) <= FLT_MAX))
-      return fail(error, source + ": " + field + ".sensitivity: expected a number, found " + describeJsonValue(*sensitivity));
+      return fail(error, source + ": " + field + ".sensitivity: expected a number, found " + describeJson(*sensitivity));
     *slot = static_cast<float>(sensitivity->get<double>());
   }
   sensitivity_ = next;
@@ -137,10 +137,10 @@ bool Input::loadAxisSettings(const nlohmann::json& settings, std::string* error,
 }
 
 bool Input::loadAxisSettingsFile(const std::string& path, std::string* error) {
-  nlohmann::json settings;
+  JsonDocument doc;
   std::string readError;
-  if (!readJsonFile(path, settings, readError)) return fail(error, readError);
-  return loadAxisSettings(settings, error, path);
+  if (!readJsonDocument(path, doc, readError)) return fail(error, readError);
+  return loadAxisSettings(doc.root, error, path);
 }
 
 }  // namespace tall

@@ -1,5 +1,5 @@
 #include "platform/input/input.h"
-#include "platform/core/json_text.h"
+#include "platform/json/json.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -20,7 +20,7 @@ class ScriptParser {
 
   std::optional<ScriptedInput> parse(const json& script) {
     if (!script.is_array()) {
-      error_ = std::string(source_) + ": expected an array of steps, found " + describeJsonValue(script);
+      error_ = std::string(source_) + ": expected an array of steps, found " + describeJson(script);
       return std::nullopt;
     }
     ScriptedInput input;
@@ -47,7 +47,7 @@ class ScriptParser {
     return false;
   }
   bool expected(const std::string& field, const std::string& what, const json& found) {
-    return fault(field, "expected " + what + ", found " + describeJsonValue(found));
+    return fault(field, "expected " + what + ", found " + describeJson(found));
   }
 
   bool parseStep(const json& j, Step& step) {
@@ -166,9 +166,9 @@ std::optional<ScriptedInput> ScriptedInput::parse(const json& script, std::strin
 }
 
 std::optional<ScriptedInput> ScriptedInput::load(const std::string& path, std::string& error) {
-  json script;
-  if (!readJsonFile(path, script, error)) return std::nullopt;
-  return parse(script, path, error);
+  JsonDocument doc;
+  if (!readJsonDocument(path, doc, error)) return std::nullopt;
+  return parse(doc.root, path, error);
 }
 
 void ScriptedInput::emit(const InputEvent& event, std::vector<InputEvent>& out) {

@@ -1,7 +1,8 @@
 #include "platform/physics/physics_settings.h"
 
-#include "platform/scene/json_document.h"
+#include "platform/json/json.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace tall {
@@ -12,14 +13,22 @@ struct SettingsReader : DocumentReader {
   const LayerTable* layers;
   PhysicsSettings settings;
 
-  static bool isFiniteNumber(const Json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
+  // Finite as the float it becomes: 1e39 is a finite double but an infinite float.
+  static bool isFiniteNumber(const Json& j) { return j.is_number() && std::fabs(j.get<double>()) <= FLT_MAX; }
 
   void readGravity(const Json& j) {
-    if (!j.is_array() || j.size() != 3 || !isFiniteNumber(j[0]) || !isFiniteNumber(j[1]) || !isFiniteNumber(j[2])) {
+    if (!j.is_array() || j.size() != 3) {
       fail("/gravity", "gravity", "expected [x, y, z] of finite numbers, found " + describeJson(j));
       return;
     }
-    settings.gravity = Vector3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+    bool ok = true;
+    for (size_t i = 0; i < 3; ++i) {
+      if (isFiniteNumber(j[i])) continue;
+      fail("/gravity/" + std::to_string(i), "gravity[" + std::to_string(i) + "]",
+           "expected a finite number, found " + describeJson(j[i]));
+      ok = false;
+    }
+    if (ok) settings.gravity = Vector3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
   }
 
   void readFixedDeltaTime(const Json& j) {
@@ -75,7 +84,9 @@ struct SettingsReader : DocumentReader {
       } else if (key == "ignore") {
         readIgnore(value);
       } else {
-        fail("/" + pointerToken(key), key, "expected one of gravity, fixedDeltaTime, ignore, found an unknown key");
+        fail("/" + pointerToken(key), key,
+             "expected one of gravity, fixedDeltaTime, ignore, found an unknown key" +
+                 didYouMean(key, {"gravity", "fixedDeltaTime", "ignore"}));
       }
     }
   }

@@ -1,4 +1,4 @@
-#include "platform/scene/json_document.h"
+#include "platform/json/json.h"
 #include "platform/scene/load_context.h"
 #include "platform/scene/registry.h"
 
@@ -22,10 +22,17 @@ template <class V>
 void readFloats(const Json& j, V& out, FieldReader& r, const std::string& expected) {
   constexpr int N = V::length();
   float values[N];
-  bool ok = j.is_array() && j.size() == N;
-  for (int i = 0; ok && i < N; ++i) ok = readNumber(j[static_cast<size_t>(i)], values[i]);
-  if (!ok) {
+  if (!j.is_array() || j.size() != N) {
     r.fail(expected, j);
+    return;
+  }
+  for (int i = 0; i < N; ++i) {
+    const Json& element = j[static_cast<size_t>(i)];
+    if (readNumber(element, values[i])) continue;
+    // The element at fault, by its index: "position[1]: expected a number, found \"up\"".
+    r.enter(static_cast<size_t>(i));
+    r.fail(element.is_number() ? "a finite number within float range" : "a number", element);
+    r.leave();
     return;
   }
   for (int i = 0; i < N; ++i) out[i] = values[i];

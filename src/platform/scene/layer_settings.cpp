@@ -1,6 +1,6 @@
 #include "platform/scene/layer_settings.h"
 
-#include "platform/scene/json_document.h"
+#include "platform/json/json.h"
 
 namespace tall {
 

@@ -52,8 +52,11 @@ void FieldReader::replaceEarlierValue() {
 detail::Site FieldReader::site() const {
   detail::Site s = site_;
   for (size_t i : indexes_) {
-    s.pointer += "/" + std::to_string(i);
-    s.field += "[" + std::to_string(i) + "]";
+    // Appended piece by piece: GCC 12 at -O3 takes `"[" + to_string(i) + "]"` for an overlapping
+    // copy and warns (-Wrestrict), which stops a Release build.
+    const std::string index = std::to_string(i);
+    s.pointer.append("/").append(index);
+    s.field.append("[").append(index).append("]");
   }
   return s;
 }

@@ -2,7 +2,7 @@
 // the references waiting for the whole tree, and the plan being filled.
 #pragma once
 
-#include "platform/scene/json_document.h"
+#include "platform/json/json.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_plan.h"
 #include "platform/scene/template_library.h"

@@ -1,4 +1,4 @@
-#include "platform/scene/json_document.h"
+#include "platform/json/json.h"
 #include "platform/scene/scene_parser.h"
 
 namespace tall::detail {

@@ -6,7 +6,7 @@
 #include "platform/scene/layer_settings.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_dump.h"
-#include "platform/scene/scene_error.h"
+#include "platform/json/json.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/template_library.h"

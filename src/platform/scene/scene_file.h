@@ -50,7 +50,7 @@
 
 #include "platform/core/world.h"
 #include "platform/scene/registry.h"
-#include "platform/scene/scene_error.h"
+#include "platform/json/json.h"
 #include "platform/scene/template_library.h"
 
 #include <memory>

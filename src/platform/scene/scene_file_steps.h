@@ -1,7 +1,7 @@
 // The steps of reading a scene or template file, for loaders that spread them over frames.
 #pragma once
 
-#include "platform/scene/json_document.h"
+#include "platform/json/json.h"
 #include "platform/scene/scene_file.h"
 
 namespace tall::detail {

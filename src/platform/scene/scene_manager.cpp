@@ -1,7 +1,7 @@
 #include "platform/scene/scene_manager.h"
 
 #include "platform/log/log.h"
-#include "platform/scene/json_document.h"
+#include "platform/json/json.h"
 #include "platform/scene/scene_file_steps.h"
 
 #include <filesystem>
@@ -143,6 +143,9 @@ bool SceneManager::refuse(int index, const PreparedScene& scene) const {
   if (scene.ok()) return false;
   logError("scene " + std::to_string(index) + " (" + scene.file() + ") is refused; the current scene stays");
   for (const SceneError& e : scene.errors()) logLine(e.text());
+  constexpr size_t kKeptRefusals = 20;
+  if (refusals_.size() == kKeptRefusals) refusals_.erase(refusals_.begin());
+  refusals_.push_back("scene " + std::to_string(index) + " (" + scene.file() + ") cannot be loaded:\n" + scene.errorText());
   return true;
 }
 

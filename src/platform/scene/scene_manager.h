@@ -68,9 +68,16 @@ class SceneManager {
   bool loadScene(std::string_view name);
   // Replaces the scene at once (the host's first scene).
   bool loadNow(int index);
+  // Whether a load asked for in this frame will replace the scene at its end: the scene is
+  // leaving, and a second tap on the button that made it leave must not act again.
+  bool isLeaving() const { return pending_.has_value(); }
   // Reads, parses and checks over the next frames, replacing the scene at the end of the frame
   // in which progress reaches 1. A malformed file is logged and never replaces the scene.
   AsyncLoad loadSceneAsync(int index);
+
+  // Every load refused so far (the latest 20), each as "<file>: <faults, one a line>": a host that
+  // checks content (the headless one) stops at the first.
+  const std::vector<std::string>& refusals() const { return refusals_; }
 
   using SceneLoadedListener = std::function<void(int index, const std::string& name)>;
   // Called after each scene has replaced the old one and been brought to life.
@@ -103,6 +110,7 @@ class SceneManager {
   int activeIndex_ = -1;
   std::string activeName_;
   std::optional<Pending> pending_;
+  mutable std::vector<std::string> refusals_;
   std::shared_ptr<detail::AsyncLoadState> async_;
   std::vector<std::pair<int, SceneLoadedListener>> listeners_;
   int nextListenerId_ = 1;

@@ -18,35 +18,6 @@ std::string joined(const std::vector<std::string>& names) {
   return s;
 }
 
-size_t editDistance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
-// " (did you mean X?)" for a near miss among `names`, else "".
-std::string suggestion(std::string_view name, const std::vector<std::string>& names) {
-  std::string best;
-  size_t bestDistance = std::max<size_t>(2, name.size() / 3) + 1;
-  for (const auto& n : names) {
-    size_t d = editDistance(name, n);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = n;
-    }
-  }
-  return best.empty() ? "" : " (did you mean " + best + "?)";
-}
-
 std::string child(const std::string& pointer, std::string_view key) { return pointer + "/" + pointerToken(key); }
 std::string child(const std::string& pointer, size_t index) { return pointer + "/" + std::to_string(index); }
 
@@ -313,7 +284,7 @@ class Parser {
       const ComponentType* t = ctx_.registry.find(typeName);
       if (!t) {
         ctx_.error({child(ptr, "type"), path, "", label + ".type"},
-                   "unknown component type " + inQuotes(typeName) + suggestion(typeName, ctx_.registry.typeNames()));
+                   "unknown component type " + inQuotes(typeName) + didYouMean(typeName, ctx_.registry.typeNames()));
         continue;
       }
       std::unique_ptr<Component> c = t->create();

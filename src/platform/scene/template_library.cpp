@@ -1,6 +1,6 @@
 #include "platform/scene/template_library.h"
 
-#include "platform/scene/json_document.h"
+#include "platform/json/json.h"
 #include "platform/scene/load_context.h"
 #include "platform/scene/scene_parser.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/core/world.h"
 #include "platform/scene/registry.h"
-#include "platform/scene/scene_error.h"
+#include "platform/json/json.h"
 
 #include <memory>
 #include <string>

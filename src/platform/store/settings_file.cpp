@@ -1,6 +1,6 @@
 #include "platform/store/settings_file.h"
 
-#include "platform/core/json_text.h"
+#include "platform/json/json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tall {
@@ -25,8 +26,7 @@ constexpr int kMaxSetAsideNumber = 100000;
 
 std::string errnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
 
-// Settings messages have always said just "an array", without the count.
-std::string describe(const json& j) { return j.is_array() ? "an array" : describeJsonValue(j); }
+std::string describe(const json& j) { return describeJson(j); }
 
 bool fail(std::string& error, std::string message) {
   error = std::move(message);
@@ -137,13 +137,14 @@ FileRead readWholeFile(const std::string& path, std::string& text, std::string& 
 
 bool parseSettings(std::string_view text, SettingsValues& out, std::string& error) {
   out = {};
-  json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    return fail(error, syntaxErrorText(text, e));
+  JsonDocument doc;
+  doc.text = std::string(text);
+  SceneError syntax;
+  if (!parseJsonDocument(doc, syntax)) {
+    return fail(error, "line " + std::to_string(syntax.line) + ", column " + std::to_string(syntax.column) + ": " +
+                           syntax.message);
   }
-  if (!parseValues(doc, out, error)) {
+  if (!parseValues(doc.root, out, error)) {
     out = {};
     return false;
   }
@@ -166,9 +167,12 @@ bool writeFileAtomically(const std::string& path, std::string_view text, std::st
     fs::create_directories(folder, ec);
     if (ec) return fail(error, "cannot create the folder " + folder.string() + ": " + ec.message());
   }
-  const std::string temp = path + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(error, "cannot create " + temp + ": " + errnoText(errno));
+  // A name of this write's own: two games saving at once must not write into one temporary.
+  std::string temp = path + ".tmp-XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return fail(error, "cannot create a temporary file beside " + path + ": " + errnoText(errno));
+  ::fchmod(fd, 0644);
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   std::string step;
   if (!writeAll(fd, text)) step = "writing " + temp;
   else if (::fsync(fd) != 0) step = "flushing " + temp + " to disk";

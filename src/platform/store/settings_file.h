@@ -17,8 +17,9 @@ FileRead readWholeFile(const std::string& path, std::string& text, std::string& 
 bool parseSettings(std::string_view text, SettingsValues& out, std::string& error);
 std::string serializeSettings(const SettingsValues& values);
 
-// Writes `text` to a temporary file beside `path`, flushes it to the disk and renames it over
-// `path`, creating missing folders first. On failure no temporary file is left behind.
+// Writes `text` to a temporary file of its own beside `path` ("<path>.tmp-XXXXXX"), flushes it to
+// the disk and renames it over `path`, creating missing folders first. Readers see the old file or
+// the new one, whole. On failure no temporary file is left behind.
 bool writeFileAtomically(const std::string& path, std::string_view text, std::string& error);
 
 // Renames `path` to the first "<path>.corrupt-N" that does not exist yet; returns that name,

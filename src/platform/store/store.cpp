@@ -3,9 +3,16 @@
 #include "platform/log/log.h"
 #include "platform/store/settings_file.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tall {
 namespace {
@@ -17,6 +24,40 @@ std::string envOrEmpty(const char* name) {
 
 void report(const std::string& path, const std::string& problem) {
   logError("settings: " + (path.empty() ? std::string("(in memory)") : path) + ": " + problem);
+}
+
+// Reads of a file that did not parse, before it counts as corrupt: a reader that met a file in
+// the middle of being replaced by a writer that is not atomic (an older game) sees it whole soon.
+constexpr int kRereads = 3;
+constexpr auto kRereadPause = std::chrono::milliseconds(20);
+
+// An exclusive lock on the settings file's folder while it lives, so that the games sharing the
+// file take turns at read-change-write (the file itself is replaced by each write, so it cannot
+// carry the lock). Best effort: without it a write still replaces the file whole.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& path) {
+    std::string folder = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
+    if (folder.empty()) folder = path.front() == '/' ? "/" : ".";
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0) {
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+template <class Map>
+void copyKey(const Map& from, Map& to, std::string_view key) {
+  if (auto it = from.find(key); it != from.end()) to.emplace(it->first, it->second);
 }
 
 }  // namespace
@@ -35,6 +76,8 @@ bool SettingsStore::open(const std::string& path) {
   path_ = path;
   writable_ = true;
   lastWriteFailed_ = false;
+  unsaved_.clear();
+  unsavedWholeStore_ = false;
   if (path.empty()) {
     logError("settings: no file name given; settings will live in memory only");
     return false;
@@ -49,9 +92,18 @@ bool SettingsStore::open(const std::string& path) {
       report(path, problem + "; settings will not be saved");
       return false;
     case FileRead::kFailed: break;
-    case FileRead::kRead:
+    case FileRead::kRead: {
       if (parseSettings(text, values_, problem)) return true;
+      // Set aside only what reads the same twice: another game may be replacing the file.
+      for (int i = 0; i < kRereads; ++i) {
+        std::this_thread::sleep_for(kRereadPause);
+        std::string again, againProblem;
+        if (readWholeFile(path, again, againProblem) != FileRead::kRead || again == text) break;
+        text = std::move(again);
+        if (parseSettings(text, values_, problem)) return true;
+      }
       break;
+    }
   }
 
   // A bad file is kept for whoever wants to look at it, and the game starts from defaults.
@@ -89,6 +141,7 @@ bool SettingsStore::setInt(std::string_view key, int value) {
   if (!accept(key, "")) return false;
   eraseEverywhere(key);
   values_.ints.emplace(std::string(key), value);
+  unsaved_.emplace(key);
   return save();
 }
 
@@ -101,6 +154,7 @@ bool SettingsStore::setFloat(std::string_view key, float value) {
   }
   eraseEverywhere(key);
   values_.floats.emplace(std::string(key), value);
+  unsaved_.emplace(key);
   return save();
 }
 
@@ -108,16 +162,19 @@ bool SettingsStore::setString(std::string_view key, std::string_view value) {
   if (!accept(key, value)) return false;
   eraseEverywhere(key);
   values_.strings.emplace(std::string(key), std::string(value));
+  unsaved_.emplace(key);
   return save();
 }
 
 bool SettingsStore::deleteKey(std::string_view key) {
   eraseEverywhere(key);
+  unsaved_.emplace(key);
   return save();
 }
 
 bool SettingsStore::deleteAll() {
   values_ = {};
+  unsavedWholeStore_ = true;
   return save();
 }
 
@@ -143,6 +200,27 @@ void SettingsStore::eraseEverywhere(std::string_view key) {
 bool SettingsStore::save() {
   if (path_.empty()) return true;
   if (!writable_) return false;
+  FolderLock lock(path_);
+  if (!unsavedWholeStore_) {
+    // What the other games saved since this one read the file, with this store's changes on top.
+    // A file that does not read now is replaced by this store's values, as a write always did.
+    std::string text, problem;
+    SettingsValues merged;
+    if (readWholeFile(path_, text, problem) == FileRead::kRead && parseSettings(text, merged, problem)) {
+      for (const std::string& k : unsaved_) {
+        auto drop = [&](auto& map) {
+          if (auto it = map.find(k); it != map.end()) map.erase(it);
+        };
+        drop(merged.ints);
+        drop(merged.floats);
+        drop(merged.strings);
+        copyKey(values_.ints, merged.ints, k);
+        copyKey(values_.floats, merged.floats, k);
+        copyKey(values_.strings, merged.strings, k);
+      }
+      values_ = std::move(merged);
+    }
+  }
   std::string error;
   const std::string text = serializeSettings(values_);
   if (!writeFileAtomically(path_, text, error)) {
@@ -153,6 +231,8 @@ bool SettingsStore::save() {
   }
   lastWriteFailed_ = false;
   if (savedListener_) savedListener_(text);
+  unsaved_.clear();
+  unsavedWholeStore_ = false;
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ struct SettingsValues {
 // File faults never stop the game: an unreadable or corrupt file is logged once, renamed aside
 // to "<file>.corrupt-N" (never deleted) and the store starts empty; a failed write is logged
 // once (until a write succeeds again) and the values in memory stay as set.
+//
+// Several games may share the file (two windows, a game beside a headless check): a write takes
+// a lock (on the file's folder), reads what the others saved, changes only its own keys and replaces the
+// file through a temporary of its own, so no write undoes another's and none collide. A file that
+// reads as corrupt is read again before it is set aside: a file being replaced is not corrupt.
 class SettingsStore {
  public:
   SettingsStore() = default;
@@ -61,6 +67,8 @@ class SettingsStore {
  private:
   bool accept(std::string_view key, std::string_view value) const;
   void eraseEverywhere(std::string_view key);
+  // Writes this store's changes (the keys in unsaved_) over what the file holds now; after
+  // deleteAll, the whole store.
   bool save();
 
   std::string path_;
@@ -69,6 +77,9 @@ class SettingsStore {
   bool writable_ = true;
   bool lastWriteFailed_ = false;
   std::function<void(std::string_view text)> savedListener_;
+  // Changes not in the file yet; a write puts them over what the other games saved.
+  std::set<std::string, std::less<>> unsaved_;
+  bool unsavedWholeStore_ = false;
 };
 
 }  // namespace tall

@@ -143,6 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "bad.json:2:40: transitions[0].to: expected a state name, found \"Run\""},
         BadController{"UnknownInitial", "{\"states\": [{\"name\": \"Idle\", \"clip\": {\"length\": 1}}], \"initial\": \"Run\"}",
                       "initial: expected the name of a state"},
+        BadController{"MisspeltLoop", "{\"states\": [{\"name\": \"Idle\", \"lop\": true, \"clip\": {\"length\": 1}}]}",
+                      "bad.json:1:37: states[0].lop: unknown key; expected one of name, clip, loop, speed (did you mean loop?)"},
+        BadController{"UnknownTopKey", "{\"states\": [{\"name\": \"Idle\", \"clip\": {\"length\": 1}}], \"intial\": \"Idle\"}",
+                      "intial: unknown key; expected one of initial, states, transitions (did you mean initial?)"},
+        BadController{"KeyValueBeyondFloat",
+                      "{\"states\": [{\"name\": \"Idle\", \"clip\": {\"length\": 1, \"tracks\": [\n"
+                      "  {\"property\": \"localScale\", \"keys\": [[0, 1, 1e39, 1]]}]}}]}",
+                      "bad.json:2:46: states[0].clip.tracks[0].keys[0][2]: expected a number, found 1e+39"},
         BadController{"MissingClipFile", "{\"states\": [{\"name\": \"Idle\", \"clip\": \"clips/none.json\"}]}",
                       "states[0].clip: expected a readable clip file"}),
     [](const ::testing::TestParamInfo<BadController>& info) { return std::string(info.param.name); });

@@ -201,9 +201,9 @@ TEST(AxisSettings, FaultsNameTheSourceAndFieldAndChangeNothing) {
       {R"({"axes": {}, "touch": 1})", {"unknown field \"touch\""}},
       {R"({"axes": [1]})", {"field \"axes\"", "an array"}},
       {R"({"axes": {"Mouse Z": {"sensitivity": 1}}})", {"axes.\"Mouse Z\"", "unknown axis"}},
-      {R"({"axes": {"Mouse X": 2}})", {"axes.\"Mouse X\"", "expected an object", "the number 2"}},
+      {R"({"axes": {"Mouse X": 2}})", {"axes.\"Mouse X\"", "expected an object", "2"}},
       {R"({"axes": {"Mouse X": {}}})", {"axes.\"Mouse X\"", "missing field \"sensitivity\""}},
-      {R"({"axes": {"Mouse X": {"sensitivity": "fast"}}})", {"axes.\"Mouse X\".sensitivity", "the string \"fast\""}},
+      {R"({"axes": {"Mouse X": {"sensitivity": "fast"}}})", {"axes.\"Mouse X\".sensitivity", "\"fast\""}},
       {R"({"axes": {"Mouse X": {"sensitivity": 1e300}}})", {"axes.\"Mouse X\".sensitivity", "expected a number"}},
       {R"({"axes": {"Mouse X": {"sensitivity": 1, "invert": true}}})", {"unknown field \"invert\""}},
       // The first axis is fine, the second is not: the first must not be applied either.
@@ -234,7 +234,14 @@ TEST(AxisSettings, FileFaultsNameTheFile) {
   Input input;
   std::string error;
   EXPECT_FALSE(input.loadAxisSettingsFile(broken, &error));
-  EXPECT_NE(error.find(broken + ": line 3, column"), std::string::npos) << error;
+  EXPECT_NE(error.find(broken + ":3:"), std::string::npos) << error;
+
+  {
+    std::ofstream out(broken);
+    out << "{\"axes\": {\"Mouse X\": {\"sensitivity\": 1e400}}}";
+  }
+  EXPECT_FALSE(input.loadAxisSettingsFile(broken, &error));
+  EXPECT_NE(error.find(broken + ":1:38: JSON number overflow"), std::string::npos) << error;
 
   std::string missing = (dir / "absent.json").string();
   EXPECT_FALSE(input.loadAxisSettingsFile(missing, &error));

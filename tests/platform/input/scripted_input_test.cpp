@@ -178,12 +178,12 @@ struct BadScript {
 TEST(ScriptParse, FaultsNameTheSourceStepAndField) {
   const BadScript cases[] = {
       {R"({"frame": 0, "press": [1, 2]})", {"expected an array of steps", "an object"}},
-      {R"([{"frame": 0, "press": [1, 2]}, 5])", {"step 1:", "expected an object", "the number 5"}},
+      {R"([{"frame": 0, "press": [1, 2]}, 5])", {"step 1:", "expected an object", "5"}},
       {R"([{"press": [1, 2]}])", {"step 0:", "no trigger"}},
       {R"([{"frame": 1, "time": 0.5, "press": [1, 2]}])", {"step 0:", "field \"time\"", "not both"}},
-      {R"([{"frame": -1, "press": [1, 2]}])", {"step 0:", "field \"frame\"", "the number -1"}},
-      {R"([{"frame": 1.5, "press": [1, 2]}])", {"field \"frame\"", "the number 1.5"}},
-      {R"([{"time": "soon", "press": [1, 2]}])", {"field \"time\"", "the string \"soon\""}},
+      {R"([{"frame": -1, "press": [1, 2]}])", {"step 0:", "field \"frame\"", "-1"}},
+      {R"([{"frame": 1.5, "press": [1, 2]}])", {"field \"frame\"", "1.5"}},
+      {R"([{"time": "soon", "press": [1, 2]}])", {"field \"time\"", "\"soon\""}},
       {R"([{"time": -0.5, "press": [1, 2]}])", {"field \"time\"", "0 or more"}},
       {R"([{"frame": 0}])", {"step 0:", "no action"}},
       {R"([{"frame": 0, "press": [1, 2], "move": [3, 4]}])", {"step 0:", "one action"}},
@@ -191,15 +191,15 @@ TEST(ScriptParse, FaultsNameTheSourceStepAndField) {
       {R"([{"frame": 0, "press": ["a", "b"]}])", {"field \"press\"", "[x, y]"}},
       {R"([{"frame": 0, "press": [1e300, 0]}])", {"field \"press\""}},
       {R"([{"frame": 0, "move": null}])", {"field \"move\"", "null"}},
-      {R"([{"frame": 0, "release": "here"}])", {"field \"release\"", "the string \"here\""}},
+      {R"([{"frame": 0, "release": "here"}])", {"field \"release\"", "\"here\""}},
       {R"([{"frame": 0, "pres": [1, 2]}])", {"field \"pres\"", "unknown field"}},
       {R"([{"frame": 0, "key": "Q1"}])", {"field \"key\"", "unknown key name \"Q1\""}},
-      {R"([{"frame": 0, "keyDown": 5}])", {"field \"keyDown\"", "key name", "the number 5"}},
+      {R"([{"frame": 0, "keyDown": 5}])", {"field \"keyDown\"", "key name", "5"}},
       {R"([{"frame": 0, "move": [1, 2], "button": 1}])", {"field \"button\"", "move"}},
-      {R"([{"frame": 0, "press": [1, 2], "button": 7}])", {"field \"button\"", "the number 7"}},
+      {R"([{"frame": 0, "press": [1, 2], "button": 7}])", {"field \"button\"", "7"}},
       {R"([{"frame": 0, "drag": [1, 2]}])", {"field \"drag\"", "\"from\""}},
       {R"([{"frame": 0, "drag": {"from": [0, 0], "to": [1, 1]}}])", {"field \"drag.frames\"", "missing"}},
-      {R"([{"frame": 0, "drag": {"from": [0, 0], "to": [1, 1], "frames": 0}}])", {"field \"drag.frames\"", "the number 0"}},
+      {R"([{"frame": 0, "drag": {"from": [0, 0], "to": [1, 1], "frames": 0}}])", {"field \"drag.frames\"", "0"}},
       {R"([{"frame": 0, "drag": {"from": [0, 0], "to": [1, 1], "frames": 2, "speed": 1}}])", {"field \"drag.speed\""}},
       {R"([{"frame": 0, "drag": {"from": {"x": 0}, "to": [1, 1], "frames": 2}}])", {"field \"drag.from\"", "an object"}},
       {R"([{"frame": 0, "press": [0, 0]}, {"frame": 1, "move": [1, 1]}, {"frame": 2, "release": [1]}])",
@@ -227,11 +227,16 @@ TEST(ScriptLoad, FaultsNameTheFile) {
 
   write("[\n  {\"frame\": 0, \"press\": [1, 2]},\n  {\"frame\": 1 \"move\": [2, 2]}\n]\n");
   EXPECT_FALSE(ScriptedInput::load(path, error).has_value());
-  EXPECT_NE(error.find(path + ": line 3, column"), std::string::npos) << error;
+  EXPECT_NE(error.find(path + ":3:"), std::string::npos) << error;
 
   write(R"([{"frame": 0, "press": [1, 2]}, {"frame": 1, "move": [2]}])");
   EXPECT_FALSE(ScriptedInput::load(path, error).has_value());
   EXPECT_NE(error.find(path + ": step 1: field \"move\""), std::string::npos) << error;
+
+  // A number past what a double holds is a fault at its place, not an abort.
+  write("[{\"frame\": 0, \"press\": [1e400, 2]}]");
+  EXPECT_FALSE(ScriptedInput::load(path, error).has_value());
+  EXPECT_NE(error.find(path + ":1:25: JSON number overflow"), std::string::npos) << error;
 
   EXPECT_FALSE(ScriptedInput::load((dir / "absent.json").string(), error).has_value());
   EXPECT_NE(error.find("absent.json: cannot be opened"), std::string::npos) << error;

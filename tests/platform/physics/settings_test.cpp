@@ -48,13 +48,16 @@ TEST(PhysicsSettingsFile, FaultsNameTheFileThePlaceAndTheField) {
   const Case cases[] = {
       {R"({"gravity": [0, -9.81]})", "physics.json:1:13: gravity: expected [x, y, z]"},
       {R"({"gravity": "down"})", "gravity: expected [x, y, z] of finite numbers, found"},
+      // Finite as a double, infinite as the float it would become.
+      {R"({"gravity": [0, 1e39, 0]})", "physics.json:1:17: gravity[1]: expected a finite number, found 1e+39"},
+      {R"({"gravity": [0, -9.81, 1e400]})", "physics.json:1:24: JSON number overflow"},
       {R"({"fixedDeltaTime": 0})", "fixedDeltaTime: expected seconds in (0, 1]"},
       {R"({"fixedDeltaTime": 2})", "fixedDeltaTime: expected seconds in (0, 1]"},
       {"{\"ignore\": [[\"Enemy\",\n \"Enemyy\"]]}", "physics.json:2:2: ignore[0][1]: expected a layer named in settings/layers.json, found \"Enemyy\""},
       {R"({"ignore": [["Enemy"]]})", "ignore[0]: expected a pair of layer names"},
       {R"({"ignore": {"Enemy": "Enemy"}})", "ignore: expected an array of [layer, layer] pairs"},
       {R"({"ignore": [[12, 12]]})", "ignore[0][0]: expected a layer name, found"},
-      {R"({"gravty": [0, -9.81, 0]})", "gravty: expected one of gravity, fixedDeltaTime, ignore"},
+      {R"({"gravty": [0, -9.81, 0]})", "gravty: expected one of gravity, fixedDeltaTime, ignore, found an unknown key (did you mean gravity?)"},
       {R"([1, 2])", "expected an object"},
       {R"({"gravity": [0, -9.81, 0],})", "physics.json:1"},
   };

@@ -3,6 +3,9 @@
 #include "platform/log/log.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include <climits>
@@ -152,6 +155,44 @@ TEST_F(StoreTest, WritesLeaveNoTemporaryFileBehind) {
   EXPECT_EQ(folderListing(dir_), std::vector<std::string>{"settings.json"});
 }
 
+// Two games over one settings file, each saving its own keys and a counter both raise, while a
+// third keeps opening the file: no write fails or undoes another's, no reader sets anything aside.
+TEST_F(StoreTest, GamesSharingTheFileLoseNothingAndSetNothingAside) {
+  constexpr int kSaves = 150;
+  std::atomic<bool> writing{true};
+  std::atomic<int> failedSaves{0}, failedOpens{0};
+  auto game = [&](const std::string& name) {
+    SettingsStore store;
+    if (!store.open(file_)) ++failedOpens;
+    for (int i = 0; i < kSaves; ++i) {
+      if (!store.setInt(name + std::to_string(i % 10), i)) ++failedSaves;
+      if (!store.setInt("shared", store.getInt("shared") + 1)) ++failedSaves;
+    }
+  };
+  std::thread reader([&] {
+    while (writing) {
+      SettingsStore store;
+      if (!store.open(file_)) ++failedOpens;
+    }
+  });
+  std::thread a(game, "a"), b(game, "b");
+  a.join();
+  b.join();
+  writing = false;
+  reader.join();
+
+  EXPECT_EQ(failedSaves, 0);
+  EXPECT_EQ(failedOpens, 0);
+  EXPECT_EQ(folderListing(dir_), std::vector<std::string>{"settings.json"}) << "nothing set aside, no temporary left";
+  SettingsStore after;
+  ASSERT_TRUE(after.open(file_));
+  for (int k = 0; k < 10; ++k) {
+    EXPECT_EQ(after.getInt("a" + std::to_string(k), -1), kSaves - 10 + k) << "a's last save of each key is kept";
+    EXPECT_EQ(after.getInt("b" + std::to_string(k), -1), kSaves - 10 + k) << "b's last save of each key is kept";
+  }
+  EXPECT_EQ(log_.lines().size(), 0u);
+}
+
 TEST_F(StoreTest, MissingFoldersAreCreatedAtTheFirstWrite) {
   std::string nested = (dir_ / "a" / "b" / "settings.json").string();
   SettingsStore store;
@@ -215,6 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"IntOutOfRange", R"({"ints": {"LevelToLoad": 4294967296}})", {"\"LevelToLoad\"", "32-bit"}},
         CorruptCase{"FloatOfWrongType", R"({"floats": {"volume": true}})", {"\"floats\".\"volume\"", "expected a number"}},
         CorruptCase{"FloatOutOfRange", R"({"floats": {"volume": 1e300}})", {"\"volume\"", "out of float range"}},
+        // Past what a double holds: refused by the parser with its place, never thrown.
+        CorruptCase{"NumberOverflow", R"({"version":1,"ints":{"levelToLoad":2},"floats":{"x":1e400}})",
+                    {"line 1, column 53", "number overflow"}},
         CorruptCase{"StringOfWrongType", R"({"strings": {"name": null}})", {"\"strings\".\"name\"", "null"}},
         CorruptCase{"NewerVersion", R"({"version": 2, "ints": {}})", {"\"version\"", "expected 1"}},
         CorruptCase{"UnknownField", R"({"version": 1, "bools": {}})", {"unknown field \"bools\""}},

@@ -1,4 +1,4 @@
-#include "platform/scene/scene_error.h"
+#include "platform/json/json.h"
 
 namespace tall {
 

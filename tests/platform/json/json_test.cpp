@@ -1,4 +1,4 @@
-#include "platform/core/json_text.h"
+#include "platform/json/json.h"
 
 #include <gtest/gtest.h>
 
@@ -40,36 +40,42 @@ TEST(JsonText, LineAndColumnOfOffsets) {
   }
 }
 
-// The text of a parse error, and nlohmann's own reason (what follows its "line L, column C: ").
-std::pair<std::string, std::string> parseFailure(const std::string& text) {
-  try {
-    nlohmann::json parsed = nlohmann::json::parse(text);
-    ADD_FAILURE() << "parsed: " << parsed.dump();
-    return {};
-  } catch (const nlohmann::json::parse_error& e) {
-    std::string what = e.what();
-    size_t at = what.find(": ", what.find("column "));
-    return {syntaxErrorText(text, e), what.substr(at + 2)};
+// Text that is not JSON, or holds a number no double can hold, is refused with its place and
+// nothing thrown; the place is the last visible character read.
+TEST(JsonText, SyntaxFaultsNameTheLineAndColumn) {
+  struct Case {
+    std::string text;
+    int line;
+    int column;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"{\n  \"a\": 1,,\n}", 2, 10, "syntax error"},
+      {"{\"a\": ", 1, 7, "syntax error"},  // ran out of text: the place after the last byte
+      {"", 1, 1, "syntax error"},
+      {"[1,\n 2\n", 3, 1, "syntax error"},
+      {"{\"version\":1,\"floats\":{\"x\":1e400}}", 1, 28, "number overflow"},
+      {"[\n  -1e999\n]", 2, 3, "number overflow"},
+  };
+  for (const Case& c : cases) {
+    JsonDocument doc{"f.json", c.text, {}};
+    SceneError error;
+    EXPECT_FALSE(parseJsonDocument(doc, error)) << c.text;
+    EXPECT_EQ(error.file, "f.json");
+    EXPECT_EQ(error.line, c.line) << c.text << ": " << error.text();
+    EXPECT_EQ(error.column, c.column) << c.text << ": " << error.text();
+    EXPECT_NE(error.message.find(c.reason), std::string::npos) << error.text();
+    EXPECT_EQ(error.message.find("json.exception"), std::string::npos) << error.text();
   }
 }
 
-TEST(JsonText, SyntaxErrorNamesTheLineAndColumnAndKeepsTheReason) {
-  struct Case {
-    std::string text;
-    std::string place;
-  };
-  const Case cases[] = {
-      {"{\n  \"a\": 1,,\n}", "line 2, column 10: "},
-      {"{\"a\": ", "line 1, column 7: "},  // ran out of text: the place after the last byte
-      {"", "line 1, column 1: "},
-      {"[1,\n 2\n", "line 3, column 1: "},
-  };
-  for (const Case& c : cases) {
-    auto [message, reason] = parseFailure(c.text);
-    EXPECT_EQ(message, c.place + reason) << c.text;
-    EXPECT_EQ(message.find("json.exception"), std::string::npos) << message;
-    EXPECT_FALSE(reason.empty()) << message;
-  }
+// Integers past 64 bits are kept as floating-point numbers, which is no fault.
+TEST(JsonText, HugeIntegersAreNumbers) {
+  JsonDocument doc{"f.json", "[99999999999999999999999, -99999999999999999999999]", {}};
+  SceneError error;
+  ASSERT_TRUE(parseJsonDocument(doc, error)) << error.text();
+  EXPECT_TRUE(doc.root[0].is_number_float());
+  EXPECT_TRUE(doc.root[1].is_number_float());
 }
 
 TEST(JsonText, QuotedTextIsAJsonLiteral) {
@@ -86,16 +92,16 @@ TEST(JsonText, DescribesValuesForFoundMessages) {
       {json(nullptr), "null"},
       {json(true), "true"},
       {json(false), "false"},
-      {json("fast"), "the string \"fast\""},
-      {json("a\"b"), "the string \"a\\\"b\""},
-      {json(2), "the number 2"},
-      {json(-3), "the number -3"},
-      {json(2.5), "the number 2.5"},
+      {json("fast"), "\"fast\""},
+      {json(2), "2"},
+      {json(-3), "-3"},
+      {json(2.5), "2.5"},
       {json::object(), "an object"},
-      {json::array(), "an array of 0"},
-      {json::array({1, 2, 3}), "an array of 3"},
+      {json::array(), "an empty array"},
+      {json::array({1}), "an array of 1 value"},
+      {json::array({1, 2, 3}), "an array of 3 values"},
   };
-  for (const auto& [value, text] : cases) EXPECT_EQ(describeJsonValue(value), text) << value.dump();
+  for (const auto& [value, text] : cases) EXPECT_EQ(describeJson(value), text) << value.dump();
 }
 
 class JsonFileTest : public ::testing::Test {
@@ -152,21 +158,34 @@ TEST_F(JsonFileTest, AFolderIsReportedNotThrownOver) {
   EXPECT_EQ(error, dir_ + ": cannot be read: " + osReason(EISDIR));
   EXPECT_TRUE(failure.opened);
 
-  nlohmann::json value;
-  EXPECT_FALSE(readJsonFile(dir_, value, error));
+  JsonDocument doc;
+  EXPECT_FALSE(readJsonDocument(dir_, doc, error));
   EXPECT_EQ(error, dir_ + ": cannot be read: " + osReason(EISDIR));
 }
 
 TEST_F(JsonFileTest, JsonFilesParseOrNameThePlaceOfTheFault) {
-  nlohmann::json value;
+  JsonDocument doc;
   std::string error;
-  ASSERT_TRUE(readJsonFile(write("good.json", "{\"a\": [1, 2]}"), value, error)) << error;
-  EXPECT_EQ(value["a"][1], 2);
+  ASSERT_TRUE(readJsonDocument(write("good.json", "{\"a\": [1, 2]}"), doc, error)) << error;
+  EXPECT_EQ(doc.root["a"][1], 2);
 
   std::string path = write("bad.json", "{\n  \"a\": [1, 2\n  \"b\": 3\n}");
-  EXPECT_FALSE(readJsonFile(path, value, error));
-  // The place is the last byte nlohmann read: the closing quote of the unexpected "b".
-  EXPECT_EQ(error.rfind(path + ": line 3, column 5: syntax error", 0), 0u) << error;
+  EXPECT_FALSE(readJsonDocument(path, doc, error));
+  // The place is the last byte read: the closing quote of the unexpected "b".
+  EXPECT_EQ(error.rfind(path + ":3:5: JSON syntax error", 0), 0u) << error;
+  EXPECT_TRUE(doc.root.is_null());
+}
+
+TEST(JsonText, NearMissesOfAKnownNameAreSuggested) {
+  const std::vector<std::string> names = {"loop", "clips", "speed", "transitions"};
+  const std::pair<std::string, std::string> cases[] = {
+      {"lop", " (did you mean loop?)"},
+      {"Loop", " (did you mean loop?)"},
+      {"transitons", " (did you mean transitions?)"},
+      {"colour", ""},  // nothing near: no guess
+      {"", ""},
+  };
+  for (const auto& [name, hint] : cases) EXPECT_EQ(didYouMean(name, names), hint) << name;
 }
 
 }  // namespace

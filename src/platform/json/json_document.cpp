@@ -1,6 +1,4 @@
-#include "platform/scene/json_document.h"
-
-#include "platform/core/json_text.h"
+#include "platform/json/json.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -141,14 +139,6 @@ class OffsetScanner {
 
 }  // namespace
 
-bool readAssetText(const std::string& path, std::string& text, std::string& reason) {
-  std::string located;
-  FileReadFailure failure;
-  if (readTextFile(path, text, located, &failure)) return true;
-  reason = failure.opened ? "cannot read the file" : "cannot open the file";
-  return false;
-}
-
 bool parseJsonDocument(JsonDocument& doc, SceneError& error) {
   doc.root = Json();
   PositionedSax sax(doc.root);
@@ -189,51 +179,14 @@ void locateErrors(std::string_view text, std::vector<SceneError>& errors) {
   }
 }
 
-std::string pointerToken(std::string_view key) {
-  if (key.find_first_of("~/") == std::string_view::npos) return std::string(key);
-  std::string out;
-  out.reserve(key.size());
-  for (char c : key) {
-    if (c == '~') {
-      out += "~0";
-    } else if (c == '/') {
-      out += "~1";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string inQuotes(std::string_view text) {
-  constexpr size_t kLongest = 60;
-  std::string s = "\"";
-  if (text.size() > kLongest) {
-    s += text.substr(0, kLongest);
-    s += "...";
-  } else {
-    s += text;
-  }
-  return s + "\"";
-}
-
-std::string describeJson(const Json& j) {
-  switch (j.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return j.get<bool>() ? "true" : "false";
-    case Json::value_t::string:
-      return inQuotes(j.get_ref<const std::string&>());
-    case Json::value_t::array:
-      return j.empty() ? "an empty array" : "an array of " + std::to_string(j.size()) + (j.size() == 1 ? " value" : " values");
-    case Json::value_t::object:
-      return "an object";
-    case Json::value_t::discarded:
-      return "nothing";
-    default:
-      return j.dump();
-  }
+bool readJsonDocument(const std::string& path, JsonDocument& doc, std::string& error) {
+  doc.file = path;
+  doc.root = Json();
+  if (!readTextFile(path, doc.text, error)) return false;
+  SceneError syntax;
+  if (parseJsonDocument(doc, syntax)) return true;
+  error = syntax.text();
+  return false;
 }
 
 }  // namespace tall

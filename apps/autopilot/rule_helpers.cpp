@@ -49,7 +49,7 @@ void avoidBox(const Sight& sight, Plan& plan, const SeenBox& box, float cost, fl
   const float neckClear = sight.neckRadius + margin * 0.5f;
   for (Candidate& c : plan.candidates) {
     bool touches = distanceTo(rect, c.at) < headClear;
-    if (!touches && sight.neckRadius > 0.0f) touches = segmentDistanceTo(rect, plan.neckBase, c.at) < neckClear;
+    if (!touches && box.neckCanTouch && sight.neckRadius > 0.0f) touches = segmentDistanceTo(rect, plan.neckBase, c.at) < neckClear;
     if (!touches && checkPath) touches = segmentDistanceTo(rect, plan.head, c.at) < sight.headRadius;
     if (touches) c.cost += cost;
   }

@@ -8,6 +8,7 @@ namespace {
 constexpr Rule kRules[] = {
     {"keep head and neck clear of obstacles", avoidObstacles},
     {"keep the head inside corridors", stayInCorridors},
+    {"line the head up with the next wall's gap", threadGaps},
 };
 
 }  // namespace

@@ -47,8 +47,8 @@ float distanceTo(const PlaneRect& rect, PlanePoint p);
 // Nearest distance from the segment a-b to the rectangle.
 float segmentDistanceTo(const PlaneRect& rect, PlanePoint a, PlanePoint b);
 
-// Adds `cost` to every candidate where the head (with `margin` to spare) or the neck running from
-// its base to the head would touch the box's cross-section; when `checkPath`, also where the head's
+// Adds `cost` to every candidate where the head (with `margin` to spare) or, for a box the neck can
+// touch, the neck running from its base to the head would touch the box's cross-section; when `checkPath`, also where the head's
 // way there from where it is now would.
 void avoidBox(const Sight& sight, Plan& plan, const SeenBox& box, float cost, float margin, bool checkPath);
 // Adds `weight` per world unit of distance from `target`, so the head is drawn to it.

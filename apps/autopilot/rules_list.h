@@ -7,5 +7,6 @@ namespace tall {
 
 void avoidObstacles(const Sight& sight, Plan& plan);
 void stayInCorridors(const Sight& sight, Plan& plan);
+void threadGaps(const Sight& sight, Plan& plan);
 
 }  // namespace tall

@@ -2,6 +2,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/rope/particle_rope.h"
+#include "platform/rope/rope_collider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,8 @@ SeenBox boundsOf(const Collider& c) {
   b.object = &c.object();
   b.layer = c.object().layer();
   b.trigger = c.isTrigger();
+  const RopeCollider* rope = c.object().getComponent<RopeCollider>();
+  b.neckCanTouch = rope && rope->isActiveAndEnabled();
   return b;
 }
 

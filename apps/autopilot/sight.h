@@ -18,6 +18,8 @@ struct SeenBox {
   const SceneObject* object = nullptr;  // the collider's object: its name, tag and layer
   int layer = 0;
   bool trigger = false;
+  // Whether the neck can touch it (it carries a rope collider), not only the head.
+  bool neckCanTouch = false;
 };
 
 // A place in the plane across the run: (across, up), world units.

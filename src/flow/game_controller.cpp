@@ -21,6 +21,12 @@ void GameController::onCreate() {
   giraffe = world().findFirstActive<Player>();
 }
 
+bool GameController::ClaimWin() {
+  if (bWinClaimed) return false;
+  bWinClaimed = true;
+  return true;
+}
+
 void GameController::IncreaseFruitCount() {
   ++fruitCount;
   EventManager::FruitEatenEvent();

@@ -22,6 +22,9 @@ class GameController : public Component {
   int FruitCount() const { return fruitCount; }
   // The count rises first, then OnFruitEaten fires, so its handlers read the new count.
   void IncreaseFruitCount();
+  // The level's one win: true for the first caller, which then goes on to fire OnWin; false for
+  // every later one (a death in the end level after the last wall, say), which starts no win of its own.
+  bool ClaimWin();
 
   void onCreate() override;
 
@@ -29,6 +32,7 @@ class GameController : public Component {
 
  private:
   int fruitCount = 0;
+  bool bWinClaimed = false;
 };
 
 }  // namespace tall

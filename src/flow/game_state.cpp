@@ -1,5 +1,6 @@
 #include "flow/game_state.h"
 
+#include "flow/end_level_area.h"
 #include "flow/game_controller.h"
 #include "flow/scene_system.h"
 #include "platform/engine/engine.h"
@@ -16,6 +17,7 @@ nlohmann::json dumpGameState(const Engine& engine) {
     if (s->sceneType == SceneTypes::Loading) state["loadingProgress"] = s->LoadingProgress();
   }
   if (GameController* g = GameController::Instance.get()) state["fruitCount"] = g->FruitCount();
+  if (EndLevelArea* e = EndLevelArea::Instance.get()) state["wallsPassed"] = e->SuccessCount();
   return state;
 }
 

@@ -7,7 +7,7 @@ namespace tall {
 
 class Engine;
 
-// {"levelToLoad": n, "sceneType": "Game", "fruitCount": n, ...}: only what the scene has.
+// {"levelToLoad": n, "sceneType": "Game", "fruitCount": n, "wallsPassed": n, ...}: only what the scene has.
 nlohmann::json dumpGameState(const Engine& engine);
 
 }  // namespace tall

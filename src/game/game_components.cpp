@@ -1,5 +1,6 @@
 #include "game/game_components.h"
 
+#include "endlevel/endlevel_components.h"
 #include "enemies/enemies_components.h"
 #include "flow/flow_components.h"
 #include "flow/sound_names.h"
@@ -20,6 +21,7 @@ void registerGameComponents(ComponentRegistry& registry) {
   registerGiraffeComponents(registry);
   registerEnemiesComponents(registry);
   registerLevelComponents(registry);
+  registerEndlevelComponents(registry);
   registerUiComponents(registry);
 }
 

@@ -240,6 +240,8 @@ void Player::OnDeath(bool bIsAttacked) {
 
   if (bIsPlayingEndLevel) {
     // Past the finish line a death still wins the level: the giraffe dances instead of falling.
+    // One win per level: after the last wall the end level's own win is already on its way.
+    if (GameController* level = GameController::Instance.get(); level && !level->ClaimWin()) return;
     engine().routines.start(*this, DanceRoutine(0.0f));
     engine().routines.start(*this, DelayEnd());
     return;

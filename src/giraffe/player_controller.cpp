@@ -1,5 +1,6 @@
 #include "giraffe/player_controller.h"
 
+#include "flow/end_level_area.h"
 #include "flow/event_manager.h"
 #include "flow/game_controller.h"
 #include "giraffe/ik_foot_solver.h"
@@ -119,6 +120,12 @@ void PlayerController::FinishLinePassed() {
     endLevel->setActive(true);
   } else {
     logLine("PlayerController on " + transform().path() + ": no end-level area to activate");
+  }
+  // The area's activation has made the end level: its dummy head now follows the giraffe's.
+  if (EndLevelArea* end = EndLevelArea::Instance.get()) {
+    if (Player* player = giraffe.get()) player->DummyGiraffeHead(end->DummyGiraffeHead());
+  } else {
+    logLine("PlayerController on " + transform().path() + ": no end level in the end-level area; no dummy head to move");
   }
   bIsEndLevel = true;
   if (Player* player = giraffe.get()) player->BIsPlayingEndLevel(true);

@@ -1,5 +1,6 @@
 #include "ui/ui_controller.h"
 
+#include "flow/end_level_area.h"
 #include "flow/event_manager.h"
 #include "flow/game_controller.h"
 #include "flow/scene_system.h"
@@ -104,6 +105,9 @@ void UIController::SceneStart() {
 
   buildHearts();
   currentHeartIndex = static_cast<int>(uiHeartElements.size()) - 1;
+  nextWholeHeart_ = currentHeartIndex;
+  pendingClips_.clear();
+  breaking_ = false;
   if (RectTransform* bar = fillBar.get()) fillBarStartXPos = bar->anchoredPosition.x;
   if (SceneObject* title = startCanvasTextIMG.get()) title->transform().setLocalScale(Vector3(0.0f));
   playTitle();
@@ -192,29 +196,40 @@ void UIController::UpdateGameUIFruitCount() {
   setText(fruitCountTxTGameUI, std::to_string(level->FruitCount()));
 }
 
-void UIController::OnReceiveHit(int val) { engine().routines.start(*this, BreakHearts(val)); }
-
-Routine UIController::BreakHearts(int val) {
+void UIController::OnReceiveHit(int val) {
+  if (uiHeartElements.empty()) {
+    logError(transform().path() + " UIController: no heart to break (the hearts row is empty)");
+    return;
+  }
   for (int i = 0; i < val; ++i) {
-    if (currentHeartIndex < 0 || currentHeartIndex >= static_cast<int>(uiHeartElements.size())) {
-      logError(transform().path() + " UIController: no heart to break (the hearts row is empty)");
-      co_return;
-    }
-    bCanContinue = false;
+    // Past the last whole heart, the first heart takes the rest (its clip plays again).
+    const int index = std::max(0, nextWholeHeart_);
     // A copy: activating a picture runs its components' hooks, which may touch this controller.
-    const SUIHearts heart = uiHeartElements[static_cast<size_t>(currentHeartIndex)];
+    const SUIHearts heart = uiHeartElements[static_cast<size_t>(index)];
     setActive(heart.wholeHeart, false);
     setActive(heart.brokenHearts, true);
+    pendingClips_.push_back(index);
+    nextWholeHeart_ = index - 1;
+  }
+  if (!breaking_ && !pendingClips_.empty()) engine().routines.start(*this, BreakHearts());
+}
+
+Routine UIController::BreakHearts() {
+  breaking_ = true;
+  while (!pendingClips_.empty()) {
+    currentHeartIndex = pendingClips_.front();
+    pendingClips_.erase(pendingClips_.begin());
+    bCanContinue = false;
     if (Animator* anim = canvasAnim.get()) anim->setTrigger("break" + std::to_string(currentHeartIndex + 1));
     co_await WaitUntil{[this] { return bCanContinue; }};
   }
+  breaking_ = false;
 }
 
 void UIController::DisableHearts() {
   if (currentHeartIndex >= 0 && currentHeartIndex < static_cast<int>(uiHeartElements.size())) {
     setActive(uiHeartElements[static_cast<size_t>(currentHeartIndex)].brokenHearts, false);
   }
-  currentHeartIndex = std::max(0, currentHeartIndex - 1);
   bCanContinue = true;
 }
 
@@ -232,6 +247,8 @@ void UIController::GameWin() {
   } else {
     logError(transform().path() + " UIController: the level has no giraffe; the win screen shows no hearts left");
   }
+  const EndLevelArea* end = EndLevelArea::Instance.get();
+  setText(multiCountTxT, std::to_string(end ? end->SuccessCount() : 0));
 }
 
 void UIController::GameLost() { engine().routines.start(*this, ShowLoseScreen()); }

@@ -71,11 +71,16 @@ class UIController : public Component {
   void bindButton(const Handle<Button>& button, void (UIController::*action)());
   void buildHearts();
   void playTitle();
-  Routine BreakHearts(int val);
+  // Plays the break clips of the hearts already shown broken, one after another.
+  Routine BreakHearts();
   Routine ShowLoseScreen();
 
   std::vector<SUIHearts> uiHeartElements;
-  int currentHeartIndex = 0;
+  int currentHeartIndex = 0;  // the heart whose break clip plays
+  // Hits show their broken hearts at once, however close they come; only the clips wait in line.
+  int nextWholeHeart_ = 0;
+  std::vector<int> pendingClips_;
+  bool breaking_ = false;
   Handle<Animator> canvasAnim;
   float fillBarStartXPos = 0.0f;
   bool bCanContinue = false;

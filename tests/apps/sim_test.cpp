@@ -263,3 +263,32 @@ TEST_F(SimTest, BotPlaysTheFirstLevelAndTheSummaryListsIt) {
 
 }  // namespace
 }  // namespace tall
+
+namespace tall {
+namespace {
+
+// From the logo scene the autopilot wins the first level, taps Next Level and wins the second.
+TEST_F(SimTest, BotWinsBothLevelsFromTheLogoSceneWithEveryWallPassed) {
+  SimRun r = runTallorder(common() + " --trace --bot --seconds 100");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  int losses = 0;
+  for (const auto& l : r.lines) {
+    if (l.value("type", "") == "event" && l["name"] == "OnLose") ++losses;
+  }
+  EXPECT_EQ(losses, 0);
+  const auto& summary = r.lines.back();
+  ASSERT_EQ(summary["type"], "summary");
+  ASSERT_GE(summary["levels"].size(), 2u) << summary.dump();
+  const char* scenes[] = {"Level1", "Level2"};
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& level = summary["levels"][i];
+    EXPECT_EQ(level["scene"], scenes[i]);
+    EXPECT_EQ(level["result"], "won");
+    EXPECT_EQ(level["wallsPassed"], 5);
+    EXPECT_EQ(level["heartsLost"], 0);
+  }
+  EXPECT_EQ(summary["state"]["levelToLoad"], 2) << "Next Level counted both wins";
+}
+
+}  // namespace
+}  // namespace tall

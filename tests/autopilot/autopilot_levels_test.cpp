@@ -1,6 +1,9 @@
-// Every level in the build list must stay playable to its end by a player who steers well: the
-// autopilot plays each one and the check fails on a level it cannot finish.
+// Every level in the build list must stay winnable by a player who steers well: the autopilot
+// plays each one and the check fails on a level it does not win with every wall passed.
 #include "autopilot_fixture.h"
+
+#include "flow/end_level_area.h"
+#include "flow/scene_system.h"
 
 namespace tall {
 namespace {
@@ -10,24 +13,32 @@ using testing::AutopilotTest;
 // The build list: 0 the logo scene, 1 the loading scene, the levels after them.
 constexpr int kFirstLevel = 2;
 constexpr float kLevelLimit = 180.0f;  // game seconds: far longer than any level runs
+constexpr int kWalls = 5;
 
-TEST_F(AutopilotTest, EveryLevelInTheBuildListReachesTheFinishLineWithoutALoss) {
-  std::string error;
+TEST_F(AutopilotTest, EveryLevelInTheBuildListIsWonWithEveryWallPassedAndNextLevelCountsIt) {
   ASSERT_GT(engine().scenes.sceneCount(), kFirstLevel) << "the build list has no level";
   for (int level = kFirstLevel; level < engine().scenes.sceneCount(); ++level) {
     const std::string name = engine().scenes.sceneName(level);
     SCOPED_TRACE(name);
     outcome = {};
     load(level);
-    // One more second past the finish line: a loss there would still count against the level.
-    float finished = -1.0f;
+    const int counter = engine().store.getInt(kLevelToLoadKey, 0);
+    int wallsPassed = -1;
     playUntil([&] {
-      if (outcome.finishLines > 0 && finished < 0.0f) finished = engine().clock.time();
-      return outcome.losses > 0 || outcome.wins > 0 || (finished >= 0.0f && engine().clock.time() > finished + 1.0f);
+      if (outcome.wins > 0 && wallsPassed < 0) {
+        const EndLevelArea* end = EndLevelArea::Instance.get();
+        wallsPassed = end ? end->SuccessCount() : 0;
+      }
+      return outcome.losses > 0 || engine().scenes.activeSceneIndex() != level;
     }, kLevelLimit);
     EXPECT_EQ(outcome.starts, 1) << "the autopilot taps Play";
-    EXPECT_EQ(outcome.finishLines, 1) << name << " was not finished";
+    EXPECT_EQ(outcome.finishLines, 1);
     EXPECT_EQ(outcome.losses, 0) << name << " was lost (" << outcome.heartsLost << " hearts)";
+    EXPECT_EQ(outcome.wins, 1) << name << " was not won";
+    EXPECT_EQ(wallsPassed, kWalls);
+    EXPECT_EQ(outcome.heartsLost, 0) << "nothing in " << name << " has to cost a heart";
+    EXPECT_NE(engine().scenes.activeSceneIndex(), level) << "the autopilot taps Next Level";
+    EXPECT_EQ(engine().store.getInt(kLevelToLoadKey, 0), counter + 1) << "Next Level stores one more level won";
   }
 }
 

@@ -131,7 +131,8 @@ TEST_F(UiTest, DamageBreaksHeartsFromTheLastOneAndIndexZeroTakesTheRest) {
   }
 }
 
-TEST_F(UiTest, TheSecondHeartBreaksOnlyOnceTheFirstClipHasCalledDisableHearts) {
+// Hits closer together than a clip show every heart they cost at once; only the clips wait in line.
+TEST_F(UiTest, TheSecondHeartShowsBrokenAtOnceAndItsClipWaitsForTheFirstClipToEnd) {
   startLevel();
   tap("UI/StartScreen/Play");
   const std::string third = "UI/PlayScreen/Hearts/Heart3";
@@ -144,16 +145,16 @@ TEST_F(UiTest, TheSecondHeartBreaksOnlyOnceTheFirstClipHasCalledDisableHearts) {
 
   int framesToFirstEnd = 0;
   while (shown(third + "/Broken") && framesToFirstEnd < 20) {
-    EXPECT_TRUE(shown(second + "/Whole")) << "frame " << framesToFirstEnd << ": the second heart waits";
+    EXPECT_FALSE(shown(second + "/Whole")) << "frame " << framesToFirstEnd << ": the HUD shows the hearts left";
+    EXPECT_TRUE(shown(second + "/Broken")) << "frame " << framesToFirstEnd;
     EXPECT_FALSE(canvasAnimator().isTriggerPending("break2"));
     frames(1);
     ++framesToFirstEnd;
   }
   EXPECT_EQ(framesToFirstEnd, kFramesPerBreak) << "the first clip's event ends its break";
   EXPECT_FLOAT_EQ(canvasAnimator().normalizedTime(), 1.0f);
-  EXPECT_FALSE(shown(second + "/Whole")) << "in the same frame, the second heart breaks";
   EXPECT_TRUE(shown(second + "/Broken"));
-  EXPECT_TRUE(canvasAnimator().isTriggerPending("break2"));
+  EXPECT_TRUE(canvasAnimator().isTriggerPending("break2")) << "in the same frame, the second clip starts";
 
   frames(kFramesPerBreak);
   EXPECT_EQ(canvasAnimator().currentStateName(), "Break2");

@@ -1,0 +1,75 @@
+#include "endlevel/end_level_obstacle.h"
+
+#include "flow/game_controller.h"
+#include "giraffe/player.h"
+#include "platform/engine/engine.h"
+#include "platform/log/log.h"
+
+namespace tall {
+
+namespace {
+
+constexpr const char* kHeadLayer = "GiraffeHead";
+constexpr float kEffectDelay = 0.15f;
+
+}  // namespace
+
+void EndLevelObstacle::declareFields(FieldList<EndLevelObstacle>& f) {
+  declareObstacleFields(f);
+  f.field("speed", &EndLevelObstacle::speed);
+  f.field("bCanMove", &EndLevelObstacle::bCanMove);
+}
+
+void EndLevelObstacle::logFault(const std::string& what) const {
+  logLine("EndLevelObstacle on " + transform().path() + ": " + what);
+}
+
+void EndLevelObstacle::onFirstFrame() {
+  if (const GameController* level = GameController::Instance.get()) moveDirection = level->gameDirection;
+  col = object().getComponent<Collider>();
+  if (!col) logFault("no Collider on the wall piece; the head cannot touch it");
+}
+
+void EndLevelObstacle::onTriggerEnter(Collider& other) {
+  if (other.object().layer() != world().layers().layerOf(kHeadLayer)) return;
+  ObstacleHit(&other);
+}
+
+void EndLevelObstacle::ObstacleHit(Collider* other) {
+  DisableCollider();
+  if (other) {
+    if (Player* player = other->object().getComponentInParent<Player>()) {
+      player->DecreaseHealth(kHitDamage);
+    }
+  }
+  DisableObject(0.0f);
+}
+
+void EndLevelObstacle::DisableCollider() {
+  if (Collider* c = col.get()) c->setEnabled(false);
+}
+
+void EndLevelObstacle::DisableObject(float delay) {
+  DisableCollider();
+  bCanMove = false;
+  engine().routines.start(*this, BreakAway(delay));
+}
+
+Routine EndLevelObstacle::BreakAway(float delay) {
+  co_await WaitSeconds{kEffectDelay};
+  if (const SceneObject* effect = particleToPlay.get()) {
+    Transform& t = transform();
+    if (t.childCount() > 0) {
+      // In the world at the anchor, not under the piece: the piece is hidden a moment later and
+      // would take its effect with it.
+      const Transform& anchor = *t.child(t.childCount() - 1);
+      instantiate(world(), *effect, anchor.position(), anchor.rotation());
+    } else {
+      logFault("no child to anchor the break effect; none is shown");
+    }
+  }
+  co_await WaitSeconds{delay};
+  object().setActive(false);
+}
+
+}  // namespace tall

@@ -42,8 +42,11 @@ void EndLevelPoint::onFirstFrame() {
   outline_ = t ? t->object().getComponent<MeshRenderer>() : nullptr;
   if (!outline_) logFault("no outline (a MeshRenderer at child 0 / 0 / 0 of the gap point's parent); it keeps its colour");
 
+  // A wall outside an end level (a template looked at on its own) has nothing to watch for; the
+  // finish line says so when a level lacks its end level.
   EndLevelController* end = EndLevelController::instance();
-  SceneObject* dummy = end ? end->DummyGiraffe().get() : nullptr;
+  if (!end) return;
+  SceneObject* dummy = end->DummyGiraffe().get();
   if (dummy) {
     const Vector3 p = dummy->transform().position();
     dummy->transform().setPosition(Vector3(transform().position().x + dummyGiraffePosXOffset, p.y, p.z));

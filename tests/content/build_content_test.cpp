@@ -57,8 +57,9 @@ TEST_F(ContentTest, EveryTemplateBuildsWithoutAFault) {
   ASSERT_FALSE(templates.empty());
   std::string scene = R"({"name": "EveryTemplate", "objects": [)";
   for (size_t i = 0; i < templates.size(); ++i) {
+    // Each far from the others: a giraffe's head inside a wall would be a hit, not a build fault.
     scene += (i ? ", " : "") + std::string(R"({"template": ")") + templates[i] + R"(", "name": "T)" +
-             std::to_string(i) + "\"}";
+             std::to_string(i) + R"(", "transform": {"position": [)" + std::to_string(100 * i) + ", 0, 0]}}";
   }
   scene += "]}";
   LogCapture log(true);

@@ -128,7 +128,7 @@ TEST_F(LevelPlay, TheProgressFillStartsHiddenUnderTheHeartsAndEndsFillingTheBar)
   EXPECT_EQ(object("GameCanvas/PlayCanvas/PercentText").getComponent<Text>()->text(), "%100");
 }
 
-TEST_F(LevelPlay, AHitOfTwoBreaksTheLastTwoHeartsOneAfterTheOther) {
+TEST_F(LevelPlay, AHitOfTwoShowsTheLastTwoHeartsBrokenAtOnceAndAnimatesThemOneAfterTheOther) {
   startRun("Level1");
   const auto active = [&](const std::string& part) {
     return object("GameCanvas/PlayCanvas/HeartsPlate/" + part).activeSelf();
@@ -137,7 +137,8 @@ TEST_F(LevelPlay, AHitOfTwoBreaksTheLastTwoHeartsOneAfterTheOther) {
   frames(1);
   EXPECT_FALSE(active("Heart3/Whole"));
   EXPECT_TRUE(active("Heart3/Broken"));
-  EXPECT_TRUE(active("Heart2/Whole")) << "the second heart waits for the first one's animation";
+  EXPECT_FALSE(active("Heart2/Whole")) << "the HUD shows the hearts left at once";
+  EXPECT_TRUE(active("Heart2/Broken")) << "its animation waits for the first one's";
 
   seconds(1.2f);  // two break animations, each ending in DisableHearts
   for (const char* h : {"Heart3", "Heart2"}) {

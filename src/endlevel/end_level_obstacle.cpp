@@ -1,6 +1,7 @@
 #include "endlevel/end_level_obstacle.h"
 
 #include "flow/game_controller.h"
+#include "flow/sound_names.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -37,6 +38,7 @@ void EndLevelObstacle::onTriggerEnter(Collider& other) {
 
 void EndLevelObstacle::ObstacleHit(Collider* other) {
   DisableCollider();
+  playSound(sound::kWallCrunch);
   if (other) {
     if (Player* player = other->object().getComponentInParent<Player>()) {
       player->DecreaseHealth(kHitDamage);

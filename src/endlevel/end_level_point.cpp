@@ -3,6 +3,7 @@
 #include "endlevel/end_level_controller.h"
 #include "endlevel/end_level_obstacle.h"
 #include "flow/game_controller.h"
+#include "flow/sound_names.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -95,6 +96,7 @@ Routine EndLevelPoint::DistanceCheck() {
     }
     if (pass) {
       passed_ = true;
+      playSound(sound::kWallChime);
       if (EndLevelObstacle* piece = object().getComponentInParent<EndLevelObstacle>()) {
         piece->DisableObject(kPassedPieceDelay);
       } else {

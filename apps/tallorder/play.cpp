@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #if TALL_HAS_WINDOW
+#include "frame_time_log.h"
 #include "frame_times.h"
 #include "game_session.h"
 #include "head_probe.h"
@@ -62,6 +63,8 @@ int runPlay(const std::vector<std::string>& args) {
   // without a window flashing up. The session outlives the window (only the GPU backend needs
   // the window's context when it goes).
   if (!Window::displayAvailable(error)) return fail(kNoWindow + error);
+  FrameTimeLog timeLog;
+  if (!o.frameTimes.empty() && !timeLog.open(o.frameTimes, error)) return fail(error);
   SessionOptions sessionOptions = o.session;
   // A window has a player in front of it; a screenshot run (a fixed frame count) stays silent.
   sessionOptions.soundDevice = !capture;
@@ -107,6 +110,7 @@ int runPlay(const std::vector<std::string>& args) {
       continue;
     }
     session->setScreenSize(screen);
+    const double simStart = window->time();
     session->runFrame(static_cast<float>(fixedStep ? fixedDt : std::clamp(elapsed, 0.0, kMaxFrameSeconds)));
     if (engine.input.getKeyDown(Key::F1)) overlay = !overlay;
 
@@ -115,8 +119,10 @@ int runPlay(const std::vector<std::string>& args) {
     painter.paint(engine.world, screen, ui);
     if (overlay) drawOverlay(painter, ui, times, renderer.stats().drawCalls, screen);
     renderer.draw(picture, ui, screen);
-    times.add(elapsed, window->time() - drawStart);
+    const double drawEnd = window->time();
+    times.add(elapsed, drawEnd - drawStart);
     ++frame;
+    timeLog.add(frame, elapsed, drawStart - simStart, drawEnd - drawStart);
 
     if (o.frames && frame >= *o.frames) {
       if (capture) {
@@ -133,6 +139,7 @@ int runPlay(const std::vector<std::string>& args) {
     std::fwrite(line.data(), 1, line.size(), stdout);
   }
   session->finish();
+  if (!timeLog.close(error)) return fail(error);
   return 0;
 #endif
 }

@@ -34,6 +34,8 @@ std::optional<PlayOptions> parsePlayOptions(const std::vector<std::string>& args
         return std::nullopt;
       }
       o.dt = dt;
+    } else if (a == "--frame-times") {
+      if (!r.value(a, o.frameTimes, error)) return std::nullopt;
     } else if (a == "--probe-head") {
       o.probeHead = true;
     } else {

@@ -19,6 +19,7 @@ struct PlayOptions {
   std::optional<int64_t> frames;  // run this many frames, then exit (the screenshot is of the last)
   std::optional<double> dt;       // a fixed frame time; none: real elapsed time (fixed 1/60 with a screenshot)
   bool probeHead = false;         // print where the head is on screen and its colour at exit
+  std::string frameTimes;         // empty: none; else a CSV file of each frame's times
 };
 
 // Parses the arguments after "play". On a mistake returns nothing and sets `error` to one line.

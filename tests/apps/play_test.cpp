@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -62,6 +64,7 @@ TEST_F(PlayTest, BadArgumentsGiveOneLineAndExitCode2BeforeAnyWindowOpens) {
       {"--dt 2", "--dt expects"},
       {"--screenshot out.png", "--screenshot needs --frames"},
       {"--seconds 3", "unknown option '--seconds'"},
+      {"--frame-times", "--frame-times needs a value"},
   };
   for (const auto& [args, expected] : cases) {
     // No display either way: a parsing mistake must be reported before the window is tried.
@@ -94,6 +97,34 @@ TEST_F(PlayTest, AnUnwritableScreenshotIsAnErrorNamingTheFile) {
   RUN_WITH_DISPLAY_OR_SKIP(r, common() + " --scene Logo --frames 2 --screenshot '" + target + "'");
   EXPECT_EQ(r.exitCode, 2) << r.out;
   EXPECT_NE(r.out.find("tallorder play: cannot write '" + target + "'"), std::string::npos) << r.out;
+}
+
+// One CSV line per frame, numbered from 1, with a frame, a simulation and a drawing time each.
+TEST_F(PlayTest, FrameTimesAreWrittenOneLinePerFrame) {
+  const fs::path file = dir / "times.csv";
+  RUN_WITH_DISPLAY_OR_SKIP(r, common() + " --scene Logo --frames 5 --frame-times '" + file.string() + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  std::ifstream in(file);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "frame,frame_ms,sim_ms,draw_ms");
+  int frames = 0;
+  while (std::getline(in, line)) {
+    ++frames;
+    long long frame = 0;
+    double whole = -1, sim = -1, draw = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lld,%lf,%lf,%lf", &frame, &whole, &sim, &draw), 4) << line;
+    EXPECT_EQ(frame, frames);
+    EXPECT_GE(whole, 0.0) << line;
+    EXPECT_GE(sim, 0.0) << line;
+    EXPECT_GT(draw, 0.0) << line;
+  }
+  EXPECT_EQ(frames, 5);
+
+  const std::string target = (dir / "no-such-folder" / "times.csv").string();
+  RUN_WITH_DISPLAY_OR_SKIP(bad, common() + " --scene Logo --frames 2 --frame-times '" + target + "'");
+  EXPECT_EQ(bad.exitCode, 2) << bad.out;
+  EXPECT_NE(bad.out.find("tallorder play: --frame-times: cannot write '" + target + "'"), std::string::npos) << bad.out;
 }
 
 struct Image {

@@ -179,6 +179,11 @@ class RopeSolver {
   struct PairState {
     std::uint64_t knownAt = 0;     // the fields below are worked out
     std::uint64_t touchingAt = 0;  // the pair has a contact
+    std::uint64_t sphereAt = 0;    // sphereGap is worked out
+    std::uint64_t clearAt = 0;     // the segment swept to (clearA, clearB) touched nothing
+    float sphereGap = 0.0f;        // from the segment at the start to the collider's bounding sphere
+    Vector3 clearA{0.0f};
+    Vector3 clearB{0.0f};
     // The segment at the sub-step's start against the collider (as in SegmentProximity).
     float distance = 0.0f;
     float t = 0.0f;
@@ -202,6 +207,10 @@ class RopeSolver {
   // for each new touch (returns how many); near misses go into the report only when asked.
   int findContacts(bool reportNearMisses);
   void sweepBounds();
+  // Calls f(segment) for each segment whose swept box meets the box lo..hi, in segment order;
+  // whole blocks of segments far from it are passed over at once.
+  template <class F>
+  void forSegmentsNear(Vector3 lo, Vector3 hi, F&& f) const;
   // The pair's proximity at the sub-step's start, if its distance is under `reach`.
   bool startProximity(size_t collider, int segment, float reach, SegmentProximity& out);
   void solveContacts();
@@ -238,6 +247,8 @@ class RopeSolver {
   std::vector<PairState> pairs_;  // segment-major, one per (segment, collider)
   std::vector<Vector3> sweptLo_;   // each segment's box over its move this sub-step
   std::vector<Vector3> sweptHi_;
+  std::vector<Vector3> blockLo_;   // the box around each block of kSegmentBlock segments' boxes
+  std::vector<Vector3> blockHi_;
   Vector3 ropeLo_{0.0f};
   Vector3 ropeHi_{0.0f};
   std::uint64_t substepId_ = 0;

@@ -2,6 +2,8 @@
 #include "platform/rope/rope_geometry.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace tall {
 namespace {
@@ -12,6 +14,12 @@ constexpr float kTouch = 1e-4f;
 // A particle between two touching segments must clear both their planes: a few rounds of
 // projection settle it into where they overlap.
 constexpr int kContactRounds = 8;
+
+bool sameBits(Vector3 a, Vector3 b) {
+  using std::bit_cast;
+  return bit_cast<uint32_t>(a.x) == bit_cast<uint32_t>(b.x) && bit_cast<uint32_t>(a.y) == bit_cast<uint32_t>(b.y) &&
+         bit_cast<uint32_t>(a.z) == bit_cast<uint32_t>(b.z);
+}
 
 }  // namespace
 
@@ -28,19 +36,41 @@ void RopeSolver::rememberContacts() {
 }
 
 void RopeSolver::sweepBounds() {
-  // Each segment's box over its move in this sub-step, and the whole rope's.
-  size_t segments = positions_.size() - 1;
+  // Each segment's box over its move in this sub-step, each block's, and the whole rope's.
+  // Plain float minima and maxima: the vector forms cost several times more here.
+  const size_t segments = positions_.size() - 1;
+  const size_t blocks = (segments + kSegmentBlock - 1) / kSegmentBlock;
   sweptLo_.resize(segments);
   sweptHi_.resize(segments);
-  ropeLo_ = glm::min(previous_[0], positions_[0]);
-  ropeHi_ = glm::max(previous_[0], positions_[0]);
-  for (size_t i = 0; i < segments; ++i) {
-    Vector3 lo = glm::min(glm::min(previous_[i], previous_[i + 1]), glm::min(positions_[i], positions_[i + 1]));
-    Vector3 hi = glm::max(glm::max(previous_[i], previous_[i + 1]), glm::max(positions_[i], positions_[i + 1]));
-    sweptLo_[i] = lo;
-    sweptHi_[i] = hi;
-    ropeLo_ = glm::min(ropeLo_, lo);
-    ropeHi_ = glm::max(ropeHi_, hi);
+  blockLo_.resize(blocks);
+  blockHi_.resize(blocks);
+  const auto lower = [](Vector3 a, Vector3 b) {
+    return Vector3(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z);
+  };
+  const auto upper = [](Vector3 a, Vector3 b) {
+    return Vector3(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
+  };
+  Vector3 lo0 = lower(previous_[0], positions_[0]);
+  Vector3 hi0 = upper(previous_[0], positions_[0]);
+  ropeLo_ = lo0;
+  ropeHi_ = hi0;
+  for (size_t b = 0; b < blocks; ++b) {
+    Vector3 blockLo = lo0, blockHi = hi0;
+    const size_t end = std::min(segments, (b + 1) * kSegmentBlock);
+    for (size_t i = b * kSegmentBlock; i < end; ++i) {
+      const Vector3 lo1 = lower(previous_[i + 1], positions_[i + 1]);
+      const Vector3 hi1 = upper(previous_[i + 1], positions_[i + 1]);
+      sweptLo_[i] = lower(lo0, lo1);
+      sweptHi_[i] = upper(hi0, hi1);
+      blockLo = lower(blockLo, lo1);
+      blockHi = upper(blockHi, hi1);
+      lo0 = lo1;
+      hi0 = hi1;
+    }
+    blockLo_[b] = blockLo;
+    blockHi_[b] = blockHi;
+    ropeLo_ = lower(ropeLo_, blockLo);
+    ropeHi_ = upper(ropeHi_, blockHi);
   }
 }
 
@@ -52,11 +82,15 @@ bool RopeSolver::startProximity(size_t ci, int segment, float reach, SegmentProx
     const Collider& collider = colliders_[ci];
     Vector3 a0 = previous_[static_cast<size_t>(segment)];
     Vector3 b0 = previous_[static_cast<size_t>(segment) + 1];
-    Vector3 d = b0 - a0;
-    float l2 = glm::dot(d, d);
-    Vector3 centre = collider.def.pose.position;
-    float t = l2 > 0.0f ? clamp01(glm::dot(centre - a0, d) / l2) : 0.0f;
-    if (glm::length(a0 + d * t - centre) - collider.boundingRadius >= reach) return false;
+    if (state.sphereAt != substepId_) {
+      Vector3 d = b0 - a0;
+      float l2 = glm::dot(d, d);
+      Vector3 centre = collider.def.pose.position;
+      float t = l2 > 0.0f ? clamp01(glm::dot(centre - a0, d) / l2) : 0.0f;
+      state.sphereAt = substepId_;
+      state.sphereGap = glm::length(a0 + d * t - centre) - collider.boundingRadius;
+    }
+    if (state.sphereGap >= reach) return false;
     SegmentProximity p = segmentProximity(collider.def.shape, collider.def.pose, a0, b0);
     state.knownAt = substepId_;
     state.distance = p.distance;
@@ -76,7 +110,6 @@ int RopeSolver::findContacts(bool reportNearMisses) {
   int added = 0;
   const float radius = settings_.particleRadius;
   const float offset = settings_.contactOffset;
-  const int segments = particleCount() - 1;
   const size_t colliderCount = colliders_.size();
   sweepBounds();
   for (size_t ci = 0; ci < colliderCount; ++ci) {
@@ -87,20 +120,28 @@ int RopeSolver::findContacts(bool reportNearMisses) {
     Vector3 lo = collider.boundsMin - Vector3(radius + offset);
     Vector3 hi = collider.boundsMax + Vector3(radius + offset);
     if (!boundsOverlap(lo, hi, ropeLo_, ropeHi_)) continue;
-    for (int i = 0; i < segments; ++i) {
-      size_t ia = static_cast<size_t>(i);
-      if (!boundsOverlap(lo, hi, sweptLo_[ia], sweptHi_[ia])) continue;
+    forSegmentsNear(lo, hi, [&](size_t ia) {
+      const int i = static_cast<int>(ia);
       PairState& state = pairs_[ia * colliderCount + ci];
-      if (state.touchingAt == substepId_) continue;
+      if (state.touchingAt == substepId_) return;
       Vector3 a0 = previous_[ia];
       Vector3 b0 = previous_[ia + 1];
       Vector3 a1 = positions_[ia];
       Vector3 b1 = positions_[ia + 1];
+      // The same move swept again finds nothing again (near misses are reported from the
+      // sub-step's first search only).
+      const bool sweptBefore = state.clearAt == substepId_ && sameBits(state.clearA, a1) && sameBits(state.clearB, b1);
+      if (sweptBefore && !reportNearMisses) return;
+      const auto clear = [&] {
+        state.clearAt = substepId_;
+        state.clearA = a1;
+        state.clearB = b1;
+      };
       // Nothing to find unless the segment started within its move (plus the contact offset)
       // of the collider.
       float motion = std::max(glm::length(a1 - a0), glm::length(b1 - b0));
       SegmentProximity start;
-      if (!startProximity(ci, i, radius + motion + std::max(offset, kTouch), start)) continue;
+      if (!startProximity(ci, i, radius + motion + std::max(offset, kTouch), start)) return clear();
 
       float gap0 = start.distance - radius;
       SegmentProximity touch = start;
@@ -135,7 +176,8 @@ int RopeSolver::findContacts(bool reportNearMisses) {
         contact.normal = touch.normal;
         contact.particle = i + (touch.t < 0.5f ? 0 : 1);
       } else {
-        if (!reportNearMisses || gap0 - motion >= offset) continue;
+        clear();
+        if (!reportNearMisses || gap0 - motion >= offset) return;
         SegmentProximity end = segmentProximity(shape, pose, a1, b1);
         contact.distance = end.distance - radius;
         contact.point = end.point;
@@ -143,7 +185,7 @@ int RopeSolver::findContacts(bool reportNearMisses) {
         contact.particle = i + (end.t < 0.5f ? 0 : 1);
       }
       if (contact.distance < offset) found_.push_back(contact);
-    }
+    });
   }
   return added;
 }

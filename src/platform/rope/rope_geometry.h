@@ -3,6 +3,8 @@
 
 #include "platform/rope/rope.h"
 
+#include <algorithm>
+
 namespace tall {
 
 // How a segment (a line of no thickness) sits against a collider at its closest.
@@ -32,6 +34,21 @@ void shapeBounds(const RopeShape& shape, const RopePose& pose, Vector3& lo, Vect
 inline bool boundsOverlap(Vector3 lo1, Vector3 hi1, Vector3 lo2, Vector3 hi2) {
   return lo1.x <= hi2.x && lo2.x <= hi1.x && lo1.y <= hi2.y && lo2.y <= hi1.y && lo1.z <= hi2.z &&
          lo2.z <= hi1.z;
+}
+
+// Segments are culled against a collider's box by blocks of this many first.
+inline constexpr size_t kSegmentBlock = 8;
+
+template <class F>
+void RopeSolver::forSegmentsNear(Vector3 lo, Vector3 hi, F&& f) const {
+  const size_t segments = sweptLo_.size();
+  for (size_t b = 0; b < blockLo_.size(); ++b) {
+    if (!boundsOverlap(lo, hi, blockLo_[b], blockHi_[b])) continue;
+    const size_t end = std::min(segments, (b + 1) * kSegmentBlock);
+    for (size_t i = b * kSegmentBlock; i < end; ++i) {
+      if (boundsOverlap(lo, hi, sweptLo_[i], sweptHi_[i])) f(i);
+    }
+  }
 }
 
 // Closest points of segments p1-q1 and p2-q2: p1 + s (q1 - p1) and p2 + t (q2 - p2).

@@ -34,28 +34,27 @@ void RopeSolver::guardAgainstCrossing() {
       if (!collider.def.enabled || !boundsOverlap(lo, hi, ropeLo_, ropeHi_)) continue;
       const RopeShape& shape = collider.def.shape;
       const RopePose& pose = collider.def.pose;
-      for (size_t i = 0; i + 1 < n; ++i) {
-        if (!boundsOverlap(lo, hi, sweptLo_[i], sweptHi_[i])) continue;
+      forSegmentsNear(lo, hi, [&](size_t i) {
         Vector3 a0 = previous_[i];
         Vector3 b0 = previous_[i + 1];
         Vector3 a1 = positions_[i];
         Vector3 b1 = positions_[i + 1];
         float motion = std::max(glm::length(a1 - a0), glm::length(b1 - b0));
-        if (motion <= 0.0f) continue;
+        if (motion <= 0.0f) return;
         SegmentProximity start;
         // Out of reach, or already that deep at the start (a collider put onto the rope):
         // nothing to keep.
-        if (!startProximity(ci, static_cast<int>(i), level + motion, start) || start.distance <= level) continue;
+        if (!startProximity(ci, static_cast<int>(i), level + motion, start) || start.distance <= level) return;
         SegmentProximity at;
         float s = sweepSegment(shape, pose, a0, b0, a1, b1, level, start.distance, motion, 1e-5f, at);
-        if (s < 0.0f) continue;
+        if (s < 0.0f) return;
         for (size_t k : {i, i + 1}) {
           if (k == 0 || k == n - 1) continue;  // a pin goes where the game puts it
           progress_[k] *= s;
           positions_[k] = glm::mix(previous_[k], solved_[k], progress_[k]);
           pulled = true;
         }
-      }
+      });
     }
     if (!pulled) break;
   }

@@ -19,6 +19,9 @@ constexpr int kMaxIterations = 64;
 constexpr float kLengthRegularisation = 1e-3f;
 // Rounds of contact search after the last pass of a sub-step; rarely more than one finds anything.
 constexpr int kSettleRounds = 4;
+// A squared distance under this share of a squared radius is inside the radius whatever the
+// rounding of the square roots.
+constexpr float kSurelyInside = 0.9999f;
 
 bool finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -185,36 +188,31 @@ void RopeSolver::solveLength(float segmentLength) {
   diagonal_.resize(static_cast<size_t>(m));
   upper_.resize(static_cast<size_t>(m));
   lambdas_.resize(static_cast<size_t>(m));
-  auto weight = [m](int i) { return i == 0 || i == m ? 0.0f : 1.0f; };
+  Vector3* normals = normals_.data();
+  float* diagonal = diagonal_.data();
+  float* upper = upper_.data();
+  float* lambdas = lambdas_.data();
+  Vector3* positions = positions_.data();
+  // The pins weigh nothing (they do not move); every other particle weighs one.
   for (int k = 0; k < m; ++k) {
-    size_t sk = static_cast<size_t>(k);
-    Vector3 d = positions_[sk + 1] - positions_[sk];
-    float len = glm::length(d);
+    Vector3 d = positions[k + 1] - positions[k];
+    float len = std::sqrt(glm::dot(d, d));
     // Two particles on top of each other have no direction: push them apart upwards.
-    normals_[sk] = len > 1e-9f ? d / len : axis::kUp;
-    lambdas_[sk] = segmentLength - len;
-    diagonal_[sk] = weight(k) + weight(k + 1) + kLengthRegularisation;
+    normals[k] = len > 1e-9f ? d / len : axis::kUp;
+    lambdas[k] = segmentLength - len;
+    const float weights = (k == 0 ? 0.0f : 1.0f) + (k + 1 == m ? 0.0f : 1.0f);
+    diagonal[k] = weights + kLengthRegularisation;
   }
   if (m == 1) return;  // two pinned particles: nothing may move
-  for (int k = 0; k + 1 < m; ++k) {
-    size_t sk = static_cast<size_t>(k);
-    upper_[sk] = -weight(k + 1) * glm::dot(normals_[sk], normals_[sk + 1]);
-  }
+  for (int k = 0; k + 1 < m; ++k) upper[k] = -glm::dot(normals[k], normals[k + 1]);
   for (int k = 1; k < m; ++k) {
-    size_t sk = static_cast<size_t>(k);
-    float factor = upper_[sk - 1] / diagonal_[sk - 1];
-    diagonal_[sk] -= factor * upper_[sk - 1];
-    lambdas_[sk] -= factor * lambdas_[sk - 1];
+    float factor = upper[k - 1] / diagonal[k - 1];
+    diagonal[k] -= factor * upper[k - 1];
+    lambdas[k] -= factor * lambdas[k - 1];
   }
-  lambdas_.back() /= diagonal_.back();
-  for (int k = m - 2; k >= 0; --k) {
-    size_t sk = static_cast<size_t>(k);
-    lambdas_[sk] = (lambdas_[sk] - upper_[sk] * lambdas_[sk + 1]) / diagonal_[sk];
-  }
-  for (int i = 1; i < m; ++i) {
-    size_t si = static_cast<size_t>(i);
-    positions_[si] += normals_[si - 1] * lambdas_[si - 1] - normals_[si] * lambdas_[si];
-  }
+  lambdas[m - 1] /= diagonal[m - 1];
+  for (int k = m - 2; k >= 0; --k) lambdas[k] = (lambdas[k] - upper[k] * lambdas[k + 1]) / diagonal[k];
+  for (int i = 1; i < m; ++i) positions[i] += normals[i - 1] * lambdas[i - 1] - normals[i] * lambdas[i];
 }
 
 void RopeSolver::solveTethers(float segmentLength, Vector3 startPin, Vector3 endPin) {
@@ -231,8 +229,11 @@ void RopeSolver::solveTethers(float segmentLength, Vector3 startPin, Vector3 end
     float rb = segmentLength * static_cast<float>(last - i);
     Vector3 da = p - startPin;
     Vector3 db = p - endPin;
-    float la = glm::length(da);
-    float lb = glm::length(db);
+    const float da2 = glm::dot(da, da), db2 = glm::dot(db, db);
+    // Well inside both balls (most particles, most of the time): no square roots needed.
+    if (da2 < ra * ra * kSurelyInside && db2 < rb * rb * kSurelyInside) continue;
+    float la = std::sqrt(da2);
+    float lb = std::sqrt(db2);
     if (la <= ra && lb <= rb) continue;
     if (la > ra) {
       Vector3 onA = startPin + da * (ra / la);

@@ -125,7 +125,20 @@ void Animator::update(float deltaTime) {
     float to;
     bool includeFrom;
   };
-  std::vector<Span> spans;
+  // Nearly always one or two spans: those stay on the stack; only many loops in one update
+  // (a huge step) spill over into the heap.
+  struct Spans {
+    Span first[4];
+    size_t count = 0;
+    std::vector<Span> more;
+    void push_back(Span s) {
+      if (count < 4) {
+        first[count++] = s;
+      } else {
+        more.push_back(s);
+      }
+    }
+  } spans;
   if (length <= 0.0f || !state.loop) {
     const float from = time_;
     time_ = std::min(length, time_ + step);
@@ -153,8 +166,9 @@ void Animator::update(float deltaTime) {
   const std::shared_ptr<const AnimController> keep = asset_;  // an event may swap the controller
   const uint32_t serial = stateSerial_;
   applyPose();
-  for (const Span& s : spans) {
+  for (size_t i = 0; i < spans.count + spans.more.size(); ++i) {
     if (stateSerial_ != serial) break;
+    const Span& s = i < spans.count ? spans.first[i] : spans.more[i - spans.count];
     fireEvents(s.from, s.to, s.includeFrom, serial);
   }
 }

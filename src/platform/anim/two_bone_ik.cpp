@@ -160,9 +160,12 @@ void installTwoBoneIK(ComponentRegistry& registry, FrameLoop& loop) {
   registry.add<TwoBoneIK>();
   World* world = &loop.world();
   loop.addHook(FramePhase::AfterLateTicks, [world] {
-    // A copy, in case a solve ever switches components on or off.
-    const std::vector<TwoBoneIK*> due = enabledConstraints();
-    for (TwoBoneIK* c : due) {
+    // Walked in place (a copy would allocate every frame). A solve switches no component on or
+    // off; if one ever did, the bounds keep the walk inside the list and a new one waits a frame.
+    std::vector<TwoBoneIK*>& list = enabledConstraints();
+    const size_t n = list.size();
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+      TwoBoneIK* c = list[i];
       if (&c->world() == world && c->isActiveAndEnabled()) c->solve();
     }
   });

@@ -85,6 +85,7 @@ class CameraRig : public Component {
  private:
   Camera* resolveCamera();
   const CameraSetup* findSetup(std::string_view state);
+  static const CameraSetup* findSetupBelow(const SceneObject& o, std::string_view state);
   void followAnimator();
   void refreshTarget(const CameraSetup& setup);
 

@@ -18,8 +18,17 @@ const CameraSetup* CameraRig::findSetup(std::string_view state) {
     }
     return nullptr;
   }
-  for (CameraSetupComponent* s : object().getComponentsInChildren<CameraSetupComponent>(true)) {
-    if (!s->pendingDestroy() && s->state == state) return s;
+  return findSetupBelow(object(), state);
+}
+
+const CameraSetup* CameraRig::findSetupBelow(const SceneObject& o, std::string_view state) {
+  // In hierarchy order, inactive objects too, without gathering a list (this runs every frame).
+  for (const auto& c : o.components()) {
+    auto* s = dynamic_cast<CameraSetupComponent*>(c.get());
+    if (s && !s->pendingDestroy() && s->state == state) return s;
+  }
+  for (const Transform* child : o.transform().children()) {
+    if (const CameraSetup* found = findSetupBelow(child->object(), state)) return found;
   }
   return nullptr;
 }

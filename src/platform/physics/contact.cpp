@@ -90,11 +90,14 @@ bool shouldCollide(const World& w, int sa, int sb) {
 
 void updatePairs(World& w) {
   if (w.movedProxies.empty()) return;
-  std::vector<int> moved = std::move(w.movedProxies);
+  // Scratch kept between steps (steps never nest; the engine runs on one thread).
+  thread_local std::vector<int> moved;
+  thread_local std::vector<uint64_t> pairs;
+  moved.swap(w.movedProxies);
   w.movedProxies.clear();
+  pairs.clear();
   std::sort(moved.begin(), moved.end());
   moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
-  std::vector<uint64_t> pairs;
   for (int s : moved) {
     const Shape& shape = w.shapes[s];
     if (!shape.alive || shape.proxy < 0) continue;

@@ -56,7 +56,10 @@ void updateSleep(World& w, float dt) {
     b.sleepTime = (!b.allowSleep || speed > kSleepLinearThreshold) ? 0.0f : b.sleepTime + dt;
   }
 
-  std::vector<int> parent(n);
+  // Scratch kept between steps (steps never nest; the engine runs on one thread).
+  thread_local std::vector<int> parent;
+  thread_local std::vector<float> islandTime;
+  parent.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) parent[i] = i;
   auto link = [&](int a, int b) {
     bool da = isAwakeDynamic(w, a), db = isAwakeDynamic(w, b);
@@ -75,13 +78,19 @@ void updateSleep(World& w, float dt) {
     if (j.alive) link(j.bodyA, j.bodyB);
   }
 
-  std::vector<float> islandTime(n, 1e30f);
+  islandTime.assign(static_cast<size_t>(n), 1e30f);
   for (int bi = 1; bi < n; ++bi) {
     if (!isAwakeDynamic(w, bi)) continue;
     int root = findRoot(parent, bi);
     islandTime[root] = std::min(islandTime[root], w.bodies[bi].sleepTime);
   }
-  std::vector<std::vector<int>> islands(n);
+  // Islands that have rested long enough go to sleep whole, their bodies in slot order.
+  bool anySleepy = false;
+  for (int bi = 1; bi < n && !anySleepy; ++bi) {
+    anySleepy = isAwakeDynamic(w, bi) && islandTime[findRoot(parent, bi)] >= kTimeToSleep;
+  }
+  if (!anySleepy) return;
+  std::vector<std::vector<int>> islands(static_cast<size_t>(n));
   for (int bi = 1; bi < n; ++bi) {
     if (!isAwakeDynamic(w, bi)) continue;
     int root = findRoot(parent, bi);

@@ -421,7 +421,8 @@ void PhysicsSystem::pushPoses(SyncMode mode) {
 
 void PhysicsSystem::writeBackPoses() {
   // Parents first: a child body's transform is set after its parent's has moved it.
-  std::vector<std::pair<int, int>> order;
+  std::vector<std::pair<int, int>>& order = writeBackOrder_;
+  order.clear();
   for (size_t i = 0; i < bodies_.size(); ++i) {
     const BodyRecord& r = bodies_[i];
     if (!r.object) continue;

@@ -177,6 +177,7 @@ class PhysicsSystem {
   bool inStep_ = false;
   PhysicsWorld physics_;
   std::vector<BodyRecord> bodies_;
+  std::vector<std::pair<int, int>> writeBackOrder_;  // scratch of writeBackPoses, kept between steps
   std::vector<ColliderRecord> colliders_;
   std::vector<JointRecord> joints_;
   std::vector<int> freeBodies_, freeColliders_, freeJoints_;

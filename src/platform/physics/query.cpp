@@ -133,12 +133,12 @@ bool hitBefore(const RayHit& a, const RayHit& b) {
 
 namespace {
 
-// Every hit along the ray, or (nearestOnly) the nearest, shrinking the ray as hits are found.
-std::vector<RayHit> castRay(World& w, Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask,
-                            bool includeTriggers, bool nearestOnly) {
-  std::vector<RayHit> hits;
+// Every hit along the ray into `hits`, or (nearestOnly) the nearest into `nearest`, shrinking the
+// ray as hits are found. False when the ray is malformed (nothing is looked for).
+bool castRay(World& w, Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask,
+             bool includeTriggers, std::vector<RayHit>* hits, std::optional<RayHit>* nearest) {
   Vector3 d = normalizedOrZero(direction);
-  if (d == Vector3(0.0f) || !physics::isFinite(origin) || !(maxDistance >= 0.0f)) return hits;
+  if (d == Vector3(0.0f) || !physics::isFinite(origin) || !(maxDistance >= 0.0f)) return false;
   float maxT = std::isfinite(maxDistance) ? maxDistance : 1e30f;
   physics::refreshDirtyShapes(w);
   w.tree.rayCast(origin, d, maxT, [&](int proxy, float limit) {
@@ -148,33 +148,31 @@ std::vector<RayHit> castRay(World& w, Vector3 origin, Vector3 direction, float m
     Vector3 normal;
     if (!passesFilter(s, layerMask, includeTriggers) || !rayShape(s.world, origin, d, limit, t, normal)) return limit;
     RayHit hit{physics::shapeIdOf(w, si), physics::bodyIdOf(w, s.body), origin + d * t, normal, t};
-    if (!nearestOnly) {
-      hits.push_back(hit);
+    if (hits) {
+      hits->push_back(hit);
       return limit;
     }
-    if (hits.empty()) {
-      hits.push_back(hit);
-    } else if (hitBefore(hit, hits[0])) {
-      hits[0] = hit;
-    }
-    return hits[0].distance;
+    if (!*nearest || hitBefore(hit, **nearest)) *nearest = hit;
+    return (*nearest)->distance;
   });
-  std::sort(hits.begin(), hits.end(), hitBefore);
-  return hits;
+  if (hits) std::sort(hits->begin(), hits->end(), hitBefore);
+  return true;
 }
 
 }  // namespace
 
 std::optional<RayHit> PhysicsWorld::rayCast(Vector3 origin, Vector3 direction, float maxDistance,
                                              uint32_t layerMask, bool includeTriggers) const {
-  std::vector<RayHit> nearest = castRay(*world_, origin, direction, maxDistance, layerMask, includeTriggers, true);
-  if (nearest.empty()) return std::nullopt;
-  return nearest.front();
+  std::optional<RayHit> nearest;
+  castRay(*world_, origin, direction, maxDistance, layerMask, includeTriggers, nullptr, &nearest);
+  return nearest;
 }
 
 std::vector<RayHit> PhysicsWorld::rayCastAll(Vector3 origin, Vector3 direction, float maxDistance,
                                              uint32_t layerMask, bool includeTriggers) const {
-  return castRay(*world_, origin, direction, maxDistance, layerMask, includeTriggers, false);
+  std::vector<RayHit> hits;
+  castRay(*world_, origin, direction, maxDistance, layerMask, includeTriggers, &hits, nullptr);
+  return hits;
 }
 
 std::vector<ShapeId> PhysicsWorld::overlapSphere(Vector3 center, float radius, uint32_t layerMask,

@@ -72,8 +72,20 @@ bool movesThisStep(const World& w, int bi) {
   return physics::isAwakeDynamic(w, bi) || (bi != physics::kStaticBody && b.alive && b.kinematic && b.hasTarget);
 }
 
-physics::SolverBodies gatherSolverBodies(const World& w) {
-  physics::SolverBodies out(w.bodies.size());
+// The solver's scratch, kept between steps so that a step allocates nothing once the world has
+// stopped growing. Steps never nest, and the engine runs on one thread.
+struct SolverScratch {
+  physics::SolverBodies bodies;
+  std::vector<physics::ContactConstraint> contacts;
+  std::vector<physics::JointConstraint> joints;
+};
+SolverScratch& solverScratch() {
+  thread_local SolverScratch scratch;
+  return scratch;
+}
+
+void gatherSolverBodies(const World& w, physics::SolverBodies& out) {
+  out.assign(w.bodies.size(), physics::SolverBody{});
   for (int bi = 1; bi < static_cast<int>(w.bodies.size()); ++bi) {
     const Body& b = w.bodies[bi];
     if (!b.alive) continue;
@@ -91,14 +103,17 @@ physics::SolverBodies gatherSolverBodies(const World& w) {
       s.invInertia = r * b.invInertiaLocal * glm::transpose(r);
     }
   }
-  return out;
 }
 
 void solve(World& w, float dt) {
   float invDt = 1.0f / dt;
-  physics::SolverBodies bodies = gatherSolverBodies(w);
-  std::vector<physics::ContactConstraint> contacts;
-  std::vector<physics::JointConstraint> joints;
+  SolverScratch& scratch = solverScratch();
+  physics::SolverBodies& bodies = scratch.bodies;
+  gatherSolverBodies(w, bodies);
+  std::vector<physics::ContactConstraint>& contacts = scratch.contacts;
+  std::vector<physics::JointConstraint>& joints = scratch.joints;
+  contacts.clear();
+  joints.clear();
   physics::prepareContacts(w, bodies, contacts);
   physics::prepareJoints(w, bodies, joints);
   physics::warmStartJoints(bodies, joints);

@@ -58,24 +58,12 @@ std::span<const Vector3> ParticleRope::positions() const {
   return solver_ ? solver_->positions() : std::span<const Vector3>();
 }
 
-int ParticleRope::subscribeCollision(RopeCollisionHandler handler) {
-  if (!handler) return 0;
-  int id = nextSubscription_++;
-  handlers_.push_back({id, std::move(handler)});
-  return id;
-}
+int ParticleRope::subscribeCollision(RopeCollisionHandler handler) { return handlers_.add(std::move(handler)); }
 
-void ParticleRope::unsubscribeCollision(int subscription) {
-  handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(),
-                                 [subscription](const Subscription& s) { return s.id == subscription; }),
-                  handlers_.end());
-}
+void ParticleRope::unsubscribeCollision(int subscription) { handlers_.remove(subscription); }
 
-void ParticleRope::raise(const RopeCollisionReport& report) {
-  // The hub's rule: the list as it was when the report began.
-  std::vector<Subscription> listeners = handlers_;
-  for (const Subscription& s : listeners) s.handler(report);
-}
+// The hub's rule: the handlers there were when the report began.
+void ParticleRope::raise(const RopeCollisionReport& report) { handlers_.raise(report); }
 
 const ParticleRope::Binding* ParticleRope::bindingAt(int index) const {
   if (index == kNoRopeCollider) return nullptr;

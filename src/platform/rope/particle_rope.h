@@ -73,10 +73,6 @@ class ParticleRope : public Component {
     std::uint64_t registration = 0;  // the collider's registration this binding was made for
     int index = kNoRopeCollider;     // in solver_; kNoRopeCollider while its shape is refused
   };
-  struct Subscription {
-    int id = 0;
-    RopeCollisionHandler handler;
-  };
 
   // Makes the solver, or lays the existing one straight between the pins.
   void layOut();
@@ -87,8 +83,7 @@ class ParticleRope : public Component {
 
   std::optional<RopeSolver> solver_;
   std::vector<Binding> bindings_;  // in the system's collider order
-  std::vector<Subscription> handlers_;
-  int nextSubscription_ = 1;
+  RopeHandlerList handlers_;
   RopeSystem* system_ = nullptr;
   std::uint64_t joinedAtStep_ = 0;  // the system step during which it was tracked, 0 outside steps
   bool reportedLostPin_ = false;

@@ -39,6 +39,7 @@
 #include "platform/core/math.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <span>
@@ -96,6 +97,27 @@ struct RopeCollisionReport {
   std::uint64_t step = 0;        // 1 for the solver's first step
 };
 using RopeCollisionHandler = std::function<void(const RopeCollisionReport&)>;
+
+// A collision event's handlers. A report reaches the handlers there were when it began: one
+// removed during it still gets it, one added during it waits for the next. No copy is made per
+// report, and the handlers stay in place while they run (a deque does not move its elements).
+class RopeHandlerList {
+ public:
+  int add(RopeCollisionHandler handler);  // 0 for an empty handler, which is not added
+  void remove(int id);
+  void raise(const RopeCollisionReport& report);
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  struct Entry {
+    int id = 0;
+    RopeCollisionHandler handler;
+    bool removed = false;
+  };
+  std::deque<Entry> entries_;
+  int nextId_ = 1;
+  int raising_ = 0;
+};
 
 struct RopeSettings {
   int particleCount = 30;        // at least 2; both ends are pinned
@@ -259,12 +281,7 @@ class RopeSolver {
   std::vector<RopeContact> found_;     // every sub-step's contacts of the current step
   std::vector<RopeContact> contacts_;  // the last step's report
 
-  struct Subscription {
-    int id = 0;
-    RopeCollisionHandler handler;
-  };
-  std::vector<Subscription> handlers_;
-  int nextSubscription_ = 1;
+  RopeHandlerList handlers_;
   bool raising_ = false;
   std::uint64_t stepCount_ = 0;
 };

@@ -133,7 +133,8 @@ void RopeSystem::step(float dt) {
   stepping_ = true;
   ++stepCount_;
   // A copy: handlers may switch ropes off (they leave ropes_) or on (they wait for the next step).
-  std::vector<Handle<ParticleRope>> ropes = ropes_;
+  std::vector<Handle<ParticleRope>>& ropes = stepRopes_;
+  ropes.assign(ropes_.begin(), ropes_.end());
   for (const auto& h : ropes) {
     ParticleRope* rope = h.get();
     // A rope switched off and on again by a handler during this step waits for the next one.

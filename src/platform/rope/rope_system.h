@@ -65,6 +65,7 @@ class RopeSystem {
   bool stepping_ = false;
   std::uint64_t stepCount_ = 0;
   std::vector<Handle<ParticleRope>> ropes_;
+  std::vector<Handle<ParticleRope>> stepRopes_;  // scratch of step(): the ropes as the step began
   std::vector<Handle<RopeCollider>> colliders_;
 };
 

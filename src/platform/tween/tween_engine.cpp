@@ -108,6 +108,8 @@ TweenCallbacks& TweenEngine::callbacksOf(TweenRecord& r) {
     if (freeCallbacks_.empty()) {
       r.callbacks = static_cast<uint32_t>(callbacks_.size());
       callbacks_.push_back(std::make_unique<TweenCallbacks>());
+      // Room for every one of them to come free, so that ending tweens never allocates.
+      freeCallbacks_.reserve(callbacks_.capacity());
     } else {
       r.callbacks = freeCallbacks_.back();
       freeCallbacks_.pop_back();
@@ -121,6 +123,7 @@ Tween TweenEngine::add(TweenRecord&& record) {
   if (freeSlots_.empty()) {
     slot = static_cast<uint32_t>(slots_.size());
     slots_.push_back({});
+    freeSlots_.reserve(slots_.capacity());
   } else {
     slot = freeSlots_.back();
     freeSlots_.pop_back();

@@ -6,32 +6,25 @@ namespace tall {
 
 int FrameLoop::addHook(FramePhase phase, Hook hook) {
   int id = nextId_++;
-  hooks_.push_back(std::make_unique<Entry>(Entry{id, phase, std::move(hook)}));
+  hooks_.push_back({id, phase, std::move(hook)});
   return id;
 }
 
 void FrameLoop::removeHook(int id) {
-  for (auto& e : hooks_) {
-    if (e->id == id) e->removed = true;
-  }
-  pruneDue_ = true;
-  if (running_ == 0) prune();
-}
-
-void FrameLoop::prune() {
-  hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [](const auto& e) { return e->removed; }), hooks_.end());
-  pruneDue_ = false;
+  hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [id](const Entry& e) { return e.id == id; }),
+               hooks_.end());
 }
 
 void FrameLoop::run(FramePhase phase) {
-  // Indexed, not iterated: a hook may add hooks (they wait for the next run of the phase).
-  ++running_;
-  const size_t n = hooks_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Entry& e = *hooks_[i];
-    if (e.phase == phase && !e.removed) e.hook();
+  // A copy, so that a hook may add or remove hooks while the phase runs. The copy's room is kept
+  // for the next frame; the hooks' captures are small enough to live inside their std::function.
+  std::vector<Hook>& due = due_[static_cast<size_t>(phase)];
+  due.clear();
+  for (const Entry& e : hooks_) {
+    if (e.phase == phase) due.push_back(e.hook);
   }
-  if (--running_ == 0 && pruneDue_) prune();
+  for (Hook& h : due) h();
+  due.clear();
 }
 
 void FrameLoop::runFrame(float unscaledDelta) {

@@ -15,7 +15,6 @@
 #include "platform/time/clock.h"
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace tall {
@@ -28,8 +27,6 @@ class FrameLoop {
 
   using Hook = std::function<void()>;
   // Hooks run in the order they were added within their phase. Returns an id for removeHook.
-  // A hook added while its phase runs waits for the phase's next run; one removed while its
-  // phase runs does not run again, even later in that same run.
   int addHook(FramePhase phase, Hook hook);
   void removeHook(int id);
 
@@ -46,18 +43,14 @@ class FrameLoop {
     int id;
     FramePhase phase;
     Hook hook;
-    bool removed = false;
   };
   void run(FramePhase phase);
-  void prune();
 
   World* world_;
   Clock* clock_;
-  // Each entry stays where it is while hooks run (one may add or remove hooks, itself too);
-  // removed entries are erased once no phase is running.
-  std::vector<std::unique_ptr<Entry>> hooks_;
-  int running_ = 0;
-  bool pruneDue_ = false;
+  std::vector<Entry> hooks_;
+  // Each phase's copy of its hooks, kept between frames so that running a phase allocates nothing.
+  std::vector<Hook> due_[static_cast<size_t>(FramePhase::AfterDestroys) + 1];
   int nextId_ = 1;
   double fixedAccumulator_ = 0.0;
   int fixedStepsLastFrame_ = 0;

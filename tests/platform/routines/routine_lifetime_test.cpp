@@ -331,6 +331,8 @@ TEST_F(RoutineTest, AnEndedRoutinesIdNeverNamesALaterOne) {
   EXPECT_TRUE(routines.running(second)) << "stopping a stale id stops nothing";
   routines.stop(RoutineId{});
   EXPECT_TRUE(routines.running(second));
+  // Its guard counts into this test's local: it must end before the local does.
+  routines.stop(second);
 }
 
 TEST_F(RoutineTest, DestroyingTheSchedulerDestroysWaitingFramesAndLeavesTheLoop) {

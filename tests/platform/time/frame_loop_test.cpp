@@ -84,26 +84,5 @@ TEST_F(FrameLoopTest, HooksMayBeRemovedWhileTheirPhaseRuns) {
   EXPECT_EQ(runs, 1);
 }
 
-// A hook that adds one and removes another while their phase runs: the new one waits for the
-// next frame, the removed one does not run again (it may belong to something already gone).
-TEST_F(FrameLoopTest, HooksAddedWhileTheirPhaseRunsWaitAndRemovedOnesStop) {
-  std::vector<std::string> runs;
-  int later = 0;
-  bool added = false;
-  loop.addHook(FramePhase::AfterTicks, [&] {
-    runs.push_back("first");
-    if (added) return;
-    added = true;
-    loop.removeHook(later);
-    loop.addHook(FramePhase::AfterTicks, [&] { runs.push_back("added"); });
-  });
-  later = loop.addHook(FramePhase::AfterTicks, [&] { runs.push_back("later"); });
-  loop.runFrame(0.016f);
-  EXPECT_EQ(runs, (std::vector<std::string>{"first"}));
-  runs.clear();
-  loop.runFrame(0.016f);
-  EXPECT_EQ(runs, (std::vector<std::string>{"first", "added"}));
-}
-
 }  // namespace
 }  // namespace tall

@@ -7,6 +7,9 @@ namespace tall {
 int FrameLoop::addHook(FramePhase phase, Hook hook) {
   int id = nextId_++;
   hooks_.push_back({id, phase, std::move(hook)});
+  // The phase's copy has room for all its hooks from now on.
+  const auto count = std::count_if(hooks_.begin(), hooks_.end(), [phase](const Entry& e) { return e.phase == phase; });
+  due_[static_cast<size_t>(phase)].reserve(static_cast<size_t>(count));
   return id;
 }
 

@@ -1,7 +1,7 @@
 #include "flow/camera_manager.h"
 
 #include "flow/event_manager.h"
-#include "platform/log/log.h"
+#include "flow/level_fault.h"
 
 #include <string>
 
@@ -10,20 +10,12 @@ namespace tall {
 // No tuning of its own: what each view shows and how views blend belong to the rig.
 void CameraManager::declareFields(FieldList<CameraManager>&) {}
 
-void CameraManager::onEnable() {
-  EventManager::OnSceneStart.subscribe(this, &CameraManager::OnStartScene);
-  EventManager::StartGame.subscribe(this, &CameraManager::OnStartGame);
-  EventManager::OnLose.subscribe(this, &CameraManager::OnDeath);
-  EventManager::OnDance.subscribe(this, &CameraManager::OnDance);
-  EventManager::OnHeadRestrict.subscribe(this, &CameraManager::OnRestrict);
-}
-
-void CameraManager::onDisable() {
-  EventManager::OnSceneStart.unsubscribe(this, &CameraManager::OnStartScene);
-  EventManager::StartGame.unsubscribe(this, &CameraManager::OnStartGame);
-  EventManager::OnLose.unsubscribe(this, &CameraManager::OnDeath);
-  EventManager::OnDance.unsubscribe(this, &CameraManager::OnDance);
-  EventManager::OnHeadRestrict.unsubscribe(this, &CameraManager::OnRestrict);
+void CameraManager::declareHandlers(HubHandlers<CameraManager>& h) {
+  h.on(EventManager::OnSceneStart, &CameraManager::OnStartScene)
+      .on(EventManager::StartGame, &CameraManager::OnStartGame)
+      .on(EventManager::OnLose, &CameraManager::OnDeath)
+      .on(EventManager::OnDance, &CameraManager::OnDance)
+      .on(EventManager::OnHeadRestrict, &CameraManager::OnRestrict);
 }
 
 void CameraManager::OnStartScene() { anim = object().getComponent<Animator>(); }
@@ -32,8 +24,7 @@ void CameraManager::setViewTrigger(const char* trigger) {
   if (Animator* a = anim.get()) {
     a->setTrigger(trigger);
   } else {
-    logLine("CameraManager on " + transform().path() + ": no Animator on the object; " + trigger +
-            " changes no view");
+    reportFault(*this, "", std::string("no Animator on the object; ") + trigger + " changes no view");
   }
 }
 

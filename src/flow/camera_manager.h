@@ -2,6 +2,7 @@
 // triggers on the camera rig's animation controller, whose states pick the views.
 #pragma once
 
+#include "flow/hub_handlers.h"
 #include "platform/anim/anim.h"
 #include "platform/scene/scene.h"
 
@@ -10,11 +11,10 @@ namespace tall {
 class CameraManager : public Component {
  public:
   TALL_COMPONENT(CameraManager)
-
-  void onEnable() override;
-  void onDisable() override;
+  TALL_HUB_HANDLERS(CameraManager)
 
   static void declareFields(FieldList<CameraManager>& f);
+  static void declareHandlers(HubHandlers<CameraManager>& h);
 
  private:
   void OnStartScene();

@@ -1,12 +1,8 @@
 // The game's event hub: eleven static events through which the parts of a level talk.
-// Components subscribe when they become active and unsubscribe the same handlers when inactive.
+// Components declare their handlers once (flow/hub_handlers.h); activation subscribes them.
 #pragma once
 
 #include "flow/hub_event.h"
-
-#include <functional>
-#include <string>
-#include <string_view>
 
 namespace tall {
 
@@ -19,32 +15,31 @@ class EventManager {
   static inline HubEvent<> OnWin{"OnWin"};
   static inline HubEvent<> OnLose{"OnLose"};
   static inline HubEvent<> OnSceneEnd{"OnSceneEnd"};
-  static inline HubEvent<float> NotifyUI{"NotifyUI"};
-  static inline HubEvent<int> OnHeadHit{"OnHeadHit"};
+  static inline HubEvent<float> NotifyUI{"NotifyUI", {"p"}};
+  static inline HubEvent<int> OnHeadHit{"OnHeadHit", {"val"}};
   static inline HubEvent<> OnDance{"OnDance"};
   static inline HubEvent<> OnPassFinishLine{"OnPassFinishLine"};
-  static inline HubEvent<bool, bool> OnHeadRestrict{"OnHeadRestrict"};
+  static inline HubEvent<bool, bool> OnHeadRestrict{"OnHeadRestrict", {"bRestrictionStarted", "bEffectCorridorCam"}};
   static inline HubEvent<> OnFruitEaten{"OnFruitEaten"};
 
-  static void OnSceneStartEvent();
-  static void StartGameEvent();
-  static void OnWinEvent();
-  static void OnLoseEvent();
-  static void OnSceneEndEvent();
-  static void NotifyUIEvent(float p);
-  static void HeadHitEvent(int val);
-  static void DanceEvent();
-  static void FinishLinePassedEvent();
-  static void HeadRestrictEvent(bool bRestrictionStarted, bool bEffectCorridorCam);
-  static void FruitEatenEvent();
+  // The game's names for the fires; each is the event's one fire (HubEvent::fire).
+  static void OnSceneStartEvent() { OnSceneStart.fire(); }
+  static void StartGameEvent() { StartGame.fire(); }
+  static void OnWinEvent() { OnWin.fire(); }
+  static void OnLoseEvent() { OnLose.fire(); }
+  static void OnSceneEndEvent() { OnSceneEnd.fire(); }
+  static void NotifyUIEvent(float p) { NotifyUI.fire(p); }
+  static void HeadHitEvent(int val) { OnHeadHit.fire(val); }
+  static void DanceEvent() { OnDance.fire(); }
+  static void FinishLinePassedEvent() { OnPassFinishLine.fire(); }
+  static void HeadRestrictEvent(bool bRestrictionStarted, bool bEffectCorridorCam) {
+    OnHeadRestrict.fire(bRestrictionStarted, bEffectCorridorCam);
+  }
+  static void FruitEatenEvent() { OnFruitEaten.fire(); }
 
-  // Sees every fire before its handlers run: the event's name and its arguments as a JSON
-  // object ("{}" or {"p":0.5}). The headless trace uses it; one observer at a time.
-  using Observer = std::function<void(std::string_view event, const std::string& argsJson)>;
-  static void setObserver(Observer observer);
-
- private:
-  static void observe(const char* event, const std::string& argsJson);
+  // Sees every fire of every event before its handlers run (HubEventBase::setObserver).
+  using Observer = HubEventBase::Observer;
+  static void setObserver(Observer observer) { HubEventBase::setObserver(std::move(observer)); }
 };
 
 }  // namespace tall

@@ -1,6 +1,7 @@
 #include "flow/game_controller.h"
 
 #include "flow/event_manager.h"
+#include "flow/instance_slot.h"
 #include "giraffe/player.h"
 
 namespace tall {
@@ -13,11 +14,7 @@ void GameController::declareFields(FieldList<GameController>& f) {
 void GameController::onCreate() {
   // The first live controller keeps the role; a later one in the same scene takes its whole
   // object away. A controller of an unloaded scene no longer exists, so a new level's takes over.
-  if (GameController* current = Instance.get(); current && current != this) {
-    world().destroy(object());
-    return;
-  }
-  Instance = this;
+  if (!claimFirstDestroyLater(Instance, *this)) return;
   giraffe = world().findFirstActive<Player>();
 }
 

@@ -2,22 +2,59 @@
 // in place, so a fire runs exactly the handlers that were subscribed when it began.
 #pragma once
 
+#include "platform/core/handle.h"
+
+#include <array>
+#include <cassert>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 namespace tall {
 
-template <class... Args>
-class HubEvent {
+// What every event shares: its name and the one observer that sees each fire before its handlers.
+class HubEventBase {
  public:
-  explicit HubEvent(const char* name) : name_(name) {}
-  HubEvent(const HubEvent&) = delete;
-  HubEvent& operator=(const HubEvent&) = delete;
+  // The event's name and its arguments as a JSON object ("{}" or {"p":0.5}). The headless trace
+  // uses it; one observer at a time for the whole hub.
+  using Observer = std::function<void(std::string_view event, const std::string& argsJson)>;
+  static void setObserver(Observer observer) { observer_() = std::move(observer); }
 
   const char* name() const { return name_; }
+
+ protected:
+  explicit HubEventBase(const char* name) : name_(name) {}
+
+  static Observer& observer_() {
+    static Observer instance;
+    return instance;
+  }
+
+  static void appendJson(std::string& out, bool v) { out += v ? "true" : "false"; }
+  static void appendJson(std::string& out, int v) { out += std::to_string(v); }
+  static void appendJson(std::string& out, float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+    out += buf;
+  }
+
+ private:
+  const char* name_;
+};
+
+template <class... Args>
+class HubEvent : public HubEventBase {
+ public:
+  // `argNames` name the arguments in the observer's JSON ({"p":0.5}).
+  explicit HubEvent(const char* name, std::array<const char*, sizeof...(Args)> argNames = {})
+      : HubEventBase(name), argNames_(argNames) {}
+  HubEvent(const HubEvent&) = delete;
+  HubEvent& operator=(const HubEvent&) = delete;
 
   // Adds the handler at the end of the list; a handler already there is added again.
   template <class T>
@@ -46,11 +83,17 @@ class HubEvent {
   bool hasSubscribers() const { return list_ != nullptr; }
   size_t subscriberCount() const { return list_ ? list_->size() : 0; }
 
-  // Runs the handlers of the list as it is now, in subscription order.
+  // The one way an event fires: the observer first, then the handlers of the list as it is now,
+  // in subscription order. A handler whose instance is gone (destroyed without unsubscribing) is
+  // a programming error that a debug build stops at.
   void fire(Args... args) const {
+    if (const Observer& o = observer_()) o(name(), argsJson(args...));
     std::shared_ptr<const List> snapshot = list_;
     if (!snapshot) return;
-    for (const Handler& h : *snapshot) h.thunk(h.instance, h.operation, args...);
+    for (const Handler& h : *snapshot) {
+      assert((!h.life || h.life->alive) && "a hub event reached the handler of a destroyed instance");
+      h.thunk(h.instance, h.operation, args...);
+    }
   }
 
  private:
@@ -63,12 +106,21 @@ class HubEvent {
     void* instance;
     OperationBytes operation;
     void (*thunk)(void*, const OperationBytes&, Args...);
+    // The instance's liveness, when it has one (components do): checked on every fire.
+    std::shared_ptr<LifeToken> life;
     bool operator==(const Handler& o) const {
       return instance == o.instance && thunk == o.thunk &&
              std::memcmp(&operation, &o.operation, sizeof(OperationBytes)) == 0;
     }
   };
   using List = std::vector<Handler>;
+
+  std::string argsJson(Args... args) const {
+    std::string out = "{";
+    size_t i = 0;
+    ((out += (i ? ",\"" : "\""), out += argNames_[i++], out += "\":", appendJson(out, args)), ...);
+    return out + "}";
+  }
 
   template <class T>
   static Handler makeHandler(T* instance, void (T::*operation)(Args...)) {
@@ -84,10 +136,11 @@ class HubEvent {
       std::memcpy(&op, &bytes, sizeof(Operation));
       (static_cast<T*>(self)->*op)(args...);
     };
+    if constexpr (std::is_base_of_v<Lifetime, T>) h.life = instance->lifeToken();
     return h;
   }
 
-  const char* name_;
+  std::array<const char*, sizeof...(Args)> argNames_;
   std::shared_ptr<const List> list_;
 };
 

@@ -2,6 +2,8 @@
 // it: one hit entry for both, and a scene-start handler that each kind of obstacle fills in.
 #pragma once
 
+#include "flow/event_manager.h"
+#include "flow/hub_handlers.h"
 #include "platform/physics/collider.h"
 #include "platform/scene/scene.h"
 
@@ -14,10 +16,10 @@ class Obstacle : public Component {
   // collider is given. The base does nothing.
   virtual void ObstacleHit(Collider* other);
 
-  // The scene-start handler is added here once, bound to the instance's own override; a
-  // subclass that needs these hooks too calls them rather than subscribing again.
-  void onEnable() override;
-  void onDisable() override;
+  // The scene-start handler is declared here once, bound to the instance's own override; a
+  // subclass with handlers of its own lists declareObstacleHandlers first (hub_handlers.h).
+  TALL_HUB_HANDLERS(Obstacle)
+  static void declareHandlers(HubHandlers<Obstacle>& h) { declareObstacleHandlers(h); }
   // Another collider entered the obstacle's trigger volume. The base does nothing.
   void onTriggerEnter(Collider& other) override;
 
@@ -34,6 +36,11 @@ class Obstacle : public Component {
   TemplateRef particleToPlay;
   float hitShakeDuration = 1.0f;   // seconds
   float hitShakeStrength = 10.0f;  // degrees
+
+  template <class T>
+  static void declareObstacleHandlers(HubHandlers<T>& h) {
+    h.on(EventManager::OnSceneStart, &Obstacle::SceneStart);
+  }
 
   template <class T>
   static void declareObstacleFields(FieldList<T>& f) {

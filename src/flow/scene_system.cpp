@@ -1,6 +1,7 @@
 #include "flow/scene_system.h"
 
 #include "flow/event_manager.h"
+#include "flow/instance_slot.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 
@@ -34,7 +35,7 @@ void SceneSystem::declareFields(FieldList<SceneSystem>& f) {
 }
 
 void SceneSystem::onCreate() {
-  instance = this;
+  claimLast(instance, *this);
   logLine("XXX" + std::to_string(engine().scenes.sceneCount()));
 }
 

@@ -4,7 +4,7 @@
 #include "flow/sound_names.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
-#include "platform/log/log.h"
+#include "flow/level_fault.h"
 
 #include <cmath>
 
@@ -45,18 +45,8 @@ void IKFootSolver::StartDance() {
   bCanDance = true;
 }
 
-void IKFootSolver::onEnable() {
-  EventManager::OnLose.subscribe(this, &IKFootSolver::OnFinish);
-  EventManager::OnWin.subscribe(this, &IKFootSolver::OnFinish);
-}
-
-void IKFootSolver::onDisable() {
-  EventManager::OnLose.unsubscribe(this, &IKFootSolver::OnFinish);
-  EventManager::OnWin.unsubscribe(this, &IKFootSolver::OnFinish);
-}
-
-void IKFootSolver::logFault(const std::string& what) const {
-  logLine("IKFootSolver on " + transform().path() + ": " + what);
+void IKFootSolver::declareHandlers(HubHandlers<IKFootSolver>& h) {
+  h.on(EventManager::OnLose, &IKFootSolver::OnFinish).on(EventManager::OnWin, &IKFootSolver::OnFinish);
 }
 
 void IKFootSolver::onFirstFrame() {
@@ -72,16 +62,16 @@ void IKFootSolver::onFirstFrame() {
   for (const std::string& name : layer) {
     const int index = world().layers().layerOf(name);
     if (index < 0) {
-      logFault("layer: no layer is named \"" + name + "\"; the ground ray ignores it");
+      reportFault(*this, "layer", "no layer is named \"" + name + "\"; the ground ray ignores it");
       continue;
     }
     groundMask_ |= layerBit(index);
   }
-  if (groundMask_ == 0) logFault("layer: no ground layer to cast at; this foot never steps");
-  if (!body.get()) logFault("body is not set; this foot never steps");
-  if (!giraffe.get()) logFault("giraffe is not set; this foot never steps");
+  if (groundMask_ == 0) reportFault(*this, "layer", "no ground layer to cast at; this foot never steps");
+  faultIf(!body.get(), *this, "body", "not set; this foot never steps");
+  faultIf(!giraffe.get(), *this, "giraffe", "not set; this foot never steps");
   if (!otherFoot.get()) {
-    logFault("otherFoot is not set; this foot steps without waiting for a partner");
+    reportFault(*this, "otherFoot", "not set; this foot steps without waiting for a partner");
     partnerReported_ = true;
   }
 }
@@ -116,7 +106,7 @@ void IKFootSolver::Step() {
       const Vector3 h = hit.point;
       const IKFootSolver* partner = otherFoot.get();
       if (!partner && !partnerReported_) {
-        logFault("otherFoot no longer exists; this foot steps without waiting for a partner");
+        reportFault(*this, "otherFoot", "no longer exists; this foot steps without waiting for a partner");
         partnerReported_ = true;
       }
       const bool partnerPlanted = !partner || partner->lerp >= 1.0f;

@@ -3,6 +3,7 @@
 // arc (never together with its partner); dancing, it bobs, left legs against right legs.
 #pragma once
 
+#include "flow/hub_handlers.h"
 #include "platform/scene/scene.h"
 
 #include <string>
@@ -13,6 +14,7 @@ namespace tall {
 class IKFootSolver : public Component {
  public:
   TALL_COMPONENT(IKFootSolver)
+  TALL_HUB_HANDLERS(IKFootSolver)
 
   // The legs step from now on (the run's game start calls it).
   static void Move();
@@ -23,12 +25,11 @@ class IKFootSolver : public Component {
 
   bool bIsLeftLeg = false;
 
-  void onEnable() override;
-  void onDisable() override;
   void onFirstFrame() override;
   void onTick() override;
 
   static void declareFields(FieldList<IKFootSolver>& f);
+  static void declareHandlers(HubHandlers<IKFootSolver>& h);
 
  private:
   // Shared by every leg. Each leg's first frame clears both flags, so a level that is loaded
@@ -41,7 +42,6 @@ class IKFootSolver : public Component {
   void OnFinish();
   void Step();
   void Dance();
-  void logFault(const std::string& what) const;
 
   std::vector<std::string> layer;  // names of the layers the ground ray can hit
   ObjectRef body;

@@ -2,7 +2,7 @@
 
 #include "giraffe/player.h"
 #include "flow/obstacle.h"
-#include "platform/log/log.h"
+#include "flow/level_fault.h"
 
 namespace tall {
 
@@ -18,13 +18,14 @@ void NeckCollisionHandler::declareFields(FieldList<NeckCollisionHandler>& f) {
 }
 
 void NeckCollisionHandler::onCreate() {
-  const std::string where = "NeckCollisionHandler on " + transform().path() + ": ";
   solver = object().getComponent<ParticleRope>();
-  if (!solver) logLine(where + "no ParticleRope on the same object; the neck hits nothing");
+  faultIf(!solver, *this, "solver", "no ParticleRope on the same object; the neck hits nothing");
   player = object().getComponentInParent<Player>();
-  if (!player) logLine(where + "no Player on the object or above it; neck hits cost no health");
+  faultIf(!player, *this, "player", "no Player on the object or above it; neck hits cost no health");
   obstacleLayer_ = world().layers().layerOf(kObstacleLayer);
-  if (obstacleLayer_ < 0) logLine(where + "no layer named " + kObstacleLayer + "; the neck hits nothing");
+  if (obstacleLayer_ < 0) {
+    reportFault(*this, "", std::string("no layer named ") + kObstacleLayer + "; the neck hits nothing");
+  }
 }
 
 void NeckCollisionHandler::onEnable() {
@@ -54,8 +55,8 @@ void NeckCollisionHandler::Solver_OnCollision(const RopeCollisionReport& report)
       // No collider: the neck, not the head, hit it, so the obstacle leaves the health to us.
       obstacle->ObstacleHit(nullptr);
     } else {
-      logLine("NeckCollisionHandler on " + transform().path() + ": " + hit.transform().path() + " is on layer " +
-              kObstacleLayer + " but has no Obstacle; the neck hit costs health only");
+      reportFault(*this, "", hit.transform().path() + " is on layer " + kObstacleLayer +
+                                 " but has no Obstacle; the neck hit costs health only");
     }
     if (Player* p = player.get()) p->DecreaseHealth(1);
     break;

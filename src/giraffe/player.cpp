@@ -5,7 +5,7 @@
 #include "giraffe/ik_foot_solver.h"
 #include "giraffe/neck_collision_handler.h"
 #include "platform/engine/engine.h"
-#include "platform/log/log.h"
+#include "flow/level_fault.h"
 
 #include <cmath>
 
@@ -55,28 +55,24 @@ void Player::declareFields(FieldList<Player>& f) {
   f.field("headRotationPivot", &Player::headRotationPivot);
 }
 
-void Player::logFault(const std::string& what) const {
-  logLine("Player on " + transform().path() + ": " + what);
-}
-
 void Player::onCreate() {
   if (SceneObject* b = body.get()) {
     // Inactive parts too: the ragdoll switches every one of them, whatever their state now.
     for (Collider* c : b->getComponentsInChildren<Collider>(true)) childrenCollider.emplace_back(c);
     for (Rigidbody* r : b->getComponentsInChildren<Rigidbody>(true)) childrenRigidbody.emplace_back(r);
   } else {
-    logFault("body is not set; the ragdoll has no colliders or bodies");
+    reportFault(*this, "body", "not set; the ragdoll has no colliders or bodies");
   }
   anim = object().getComponent<Animator>();
   // Inactive ones too: the neck may be switched off when the giraffe is made.
   neckCollisionHandler = object().getComponentInChildren<NeckCollisionHandler>(true);
 
   SceneObject* h = head.get();
-  if (!h) logFault("head is not set; the head cannot move");
+  faultIf(!h, *this, "head", "not set; the head cannot move");
   if (h && h->transform().childCount() > 0) {
     stunParticleParent = &h->transform().child(h->transform().childCount() - 1)->object();
   } else if (h) {
-    logFault("head " + h->name() + " has no children; no stun effect parent");
+    reportFault(*this, "head", h->name() + " has no children; no stun effect parent");
   }
 
   health = maximumHealth;
@@ -87,9 +83,9 @@ void Player::onCreate() {
   if (SphereCollider* sphere = h ? h->getComponent<SphereCollider>() : nullptr) {
     headDiameter = 2.0f * sphere->radius();
   } else if (h) {
-    logFault("head " + h->name() + " has no SphereCollider; corridors take a head diameter of 0");
+    reportFault(*this, "head", h->name() + " has no SphereCollider; corridors take a head diameter of 0");
   }
-  if (!headRotationPivot) logFault("headRotationPivot is not set; no pivot follows the head");
+  faultIf(!headRotationPivot, *this, "headRotationPivot", "not set; no pivot follows the head");
 }
 
 void Player::onFirstFrame() {
@@ -233,7 +229,7 @@ void Player::OnDeath(bool bIsAttacked) {
     if (ht.childCount() >= 2) {
       ht.child(ht.childCount() - 2)->object().setActive(false);
     } else {
-      logFault("head " + h->name() + " has fewer than two children; nothing to hide at death");
+      reportFault(*this, "head", h->name() + " has fewer than two children; nothing to hide at death");
     }
   }
   if (bIsAttacked) spawnDeathEffect();
@@ -253,7 +249,7 @@ void Player::OnDeath(bool bIsAttacked) {
 void Player::spawnDeathEffect() {
   const SceneObject* prefab = particlePrefab.get();
   if (!prefab) {
-    logFault("particlePrefab is not set; no death effect");
+    reportFault(*this, "particlePrefab", "not set; no death effect");
     return;
   }
   // Not under the giraffe: the effect stays where the giraffe died.
@@ -306,7 +302,7 @@ Routine Player::DanceRoutine(float delay) {
   engine().tweens.tweenRotation(transform(), kDanceHeading, kDanceTurnDuration);
   EventManager::DanceEvent();
   IKFootSolver::StartDance();
-  if (!GameController::Instance) logFault("no GameController in the level; the head and body do not dance");
+  faultIf(!GameController::Instance, *this, "", "no GameController in the level; the head and body do not dance");
   while (bCanDance) {
     HeadDance();
     BodyDance();

@@ -66,7 +66,6 @@ class Player : public Component {
 
  private:
   void ClampHeadLocalHeadPosition(Vector3 clampDim);
-  void logFault(const std::string& what) const;
   // Turns the head about the pivot by one step of a swing that lasts `duration`, `t` into it.
   void swingHead(Vector3 axis, float t, float duration);
   // The head's rigid body and the neck detect collisions again (true) or not (false).

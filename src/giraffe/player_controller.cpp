@@ -6,7 +6,7 @@
 #include "giraffe/ik_foot_solver.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
-#include "platform/log/log.h"
+#include "flow/level_fault.h"
 
 namespace tall {
 
@@ -26,18 +26,11 @@ void PlayerController::declareFields(FieldList<PlayerController>& f) {
   f.field("bIsDebug", &PlayerController::bIsDebug);
 }
 
-void PlayerController::onEnable() {
-  EventManager::OnSceneStart.subscribe(this, &PlayerController::SceneStart);
-  EventManager::StartGame.subscribe(this, &PlayerController::GameStart);
-  EventManager::OnWin.subscribe(this, &PlayerController::GameEnd);
-  EventManager::OnLose.subscribe(this, &PlayerController::GameEnd);
-}
-
-void PlayerController::onDisable() {
-  EventManager::OnSceneStart.unsubscribe(this, &PlayerController::SceneStart);
-  EventManager::StartGame.unsubscribe(this, &PlayerController::GameStart);
-  EventManager::OnWin.unsubscribe(this, &PlayerController::GameEnd);
-  EventManager::OnLose.unsubscribe(this, &PlayerController::GameEnd);
+void PlayerController::declareHandlers(HubHandlers<PlayerController>& h) {
+  h.on(EventManager::OnSceneStart, &PlayerController::SceneStart)
+      .on(EventManager::StartGame, &PlayerController::GameStart)
+      .on(EventManager::OnWin, &PlayerController::GameEnd)
+      .on(EventManager::OnLose, &PlayerController::GameEnd);
 }
 
 Vector3 PlayerController::ComponentWiseVectorMultiplication(Vector3 v1, Vector3 v2) {
@@ -45,9 +38,8 @@ Vector3 PlayerController::ComponentWiseVectorMultiplication(Vector3 v1, Vector3 
 }
 
 void PlayerController::SceneStart() {
-  const std::string where = "PlayerController on " + transform().path() + ": ";
   giraffe = world().findFirstActive<Player>();
-  if (!giraffe) logLine(where + "no active Player in the scene; the giraffe will not run");
+  if (!giraffe) reportFault(*this, "giraffe", "no active Player in the scene; the giraffe will not run");
   SceneObject* finish = world().findWithTag(kFinishLineTag);
   finishLine = finish;
   const Vector3 own = transform().position();
@@ -56,7 +48,8 @@ void PlayerController::SceneStart() {
     distanceToRun = glm::distance(ComponentWiseVectorMultiplication(own, runDirection),
                                   ComponentWiseVectorMultiplication(finish->transform().position(), runDirection));
   } else {
-    logLine(where + "no active object tagged " + kFinishLineTag + "; the run reports no progress");
+    reportFault(*this, "finishLine",
+                std::string("no active object tagged ") + kFinishLineTag + "; the run reports no progress");
   }
   startPosition = own;
 }
@@ -119,7 +112,7 @@ void PlayerController::FinishLinePassed() {
   if (SceneObject* endLevel = controller ? controller->endLevel.get() : nullptr) {
     endLevel->setActive(true);
   } else {
-    logLine("PlayerController on " + transform().path() + ": no end-level area to activate");
+    reportFault(*this, "", "no end-level area (GameController.endLevel) to activate");
   }
   // The area's activation has made the end level: its dummy head now follows the giraffe's.
   if (EndLevelArea* end = EndLevelArea::Instance.get()) {

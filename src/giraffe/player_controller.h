@@ -2,6 +2,7 @@
 // giraffe moves forward, and the run's progress goes to the hub until the finish line is passed.
 #pragma once
 
+#include "flow/hub_handlers.h"
 #include "platform/scene/scene.h"
 
 namespace tall {
@@ -11,17 +12,17 @@ class Player;
 class PlayerController : public Component {
  public:
   TALL_COMPONENT(PlayerController)
+  TALL_HUB_HANDLERS(PlayerController)
 
   // Set by the level data: the controller then leaves the giraffe alone.
   bool bIsDebug = false;
   // True once the finish line is passed; progress is no longer reported.
   bool bIsEndLevel = false;
 
-  void onEnable() override;
-  void onDisable() override;
   void onLateTick() override;
 
   static void declareFields(FieldList<PlayerController>& f);
+  static void declareHandlers(HubHandlers<PlayerController>& h);
 
  private:
   void SceneStart();

@@ -4,9 +4,8 @@
 #include "flow/sound_names.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
-#include "platform/log/log.h"
-
-#include <cmath>
+#include "flow/level_fault.h"
+#include "flow/run_distance.h"
 
 namespace tall {
 
@@ -22,14 +21,10 @@ constexpr float kPassShrinkSeconds = 1.0f;
 
 void TreeBranch::declareFields(FieldList<TreeBranch>& f) { declareObstacleFields(f); }
 
-void TreeBranch::logFault(const std::string& what) const {
-  logLine("TreeBranch on " + transform().path() + ": " + what);
-}
-
 SceneObject* TreeBranch::visibleBranch(const char* action) const {
   Transform* parent = transform().parent();
   if (!parent) {
-    logFault(std::string("no parent to ") + action + "; the visible branch is the parent of the collider");
+    reportFault(*this, "", std::string("no parent to ") + action + "; the visible branch is the parent of the collider");
     return nullptr;
   }
   return &parent->object();
@@ -40,7 +35,7 @@ void TreeBranch::SceneStart() {
   if (Collider* c = col.get()) {
     c->setIsTrigger(true);
   } else {
-    logFault("no Collider on the branch; neither head nor neck can touch it");
+    reportFault(*this, "col", "no Collider on the branch; neither head nor neck can touch it");
   }
 }
 
@@ -79,23 +74,18 @@ void TreeBranch::StartPositionCheckRoutine() {
   if (!branch) return;
   GameController* controller = GameController::Instance.get();
   Player* giraffe = controller ? controller->giraffe.get() : nullptr;
-  if (!giraffe) {
-    logFault("no giraffe in the level's GameController; the branch cannot tell when it is passed");
+  if (faultIf(!giraffe, *this, "", "no giraffe in the level's GameController; the branch cannot tell when it is passed")) {
     return;
   }
-  engine().routines.start(*this, PositionCheck(branch, giraffe));
+  engine().routines.start(*this, PositionCheck(branch, &giraffe->object()));
 }
 
-Routine TreeBranch::PositionCheck(Handle<SceneObject> branch, Handle<Player> giraffe) {
+Routine TreeBranch::PositionCheck(Handle<SceneObject> branch, Handle<SceneObject> giraffe) {
   // Both positions are read fresh at every check, so the branch reacts in the frame the giraffe
   // passes it, not one frame later.
-  for (;;) {
-    SceneObject* b = branch.get();
-    Player* g = giraffe.get();
-    if (!b || !g) co_return;
-    if (!(std::fabs(b->transform().position().x) > std::fabs(g->transform().position().x))) break;
-    co_await WaitEndOfFrame{};
-  }
+  bool passed = false;
+  co_await WaitUntilPassed(branch, giraffe, passed);
+  if (!passed) co_return;
   if (SceneObject* b = branch.get()) {
     engine().tweens.tweenLocalScale(b->transform(), 0.0f, kPassShrinkSeconds).setDelay(kPassShrinkDelay);
   }

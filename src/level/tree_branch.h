@@ -5,11 +5,7 @@
 #include "flow/obstacle.h"
 #include "platform/routines/routines.h"
 
-#include <string>
-
 namespace tall {
-
-class Player;
 
 // Expected hierarchy: this component, its collider and its RopeCollider on one object on layer
 // "Obstacle", whose parent is the visible branch that shakes and shrinks.
@@ -32,10 +28,9 @@ class TreeBranch : public Obstacle {
   void SceneStart() override;
 
  private:
-  Routine PositionCheck(Handle<SceneObject> branch, Handle<Player> giraffe);
+  Routine PositionCheck(Handle<SceneObject> branch, Handle<SceneObject> giraffe);
   // The visible branch, or null after logging that the hierarchy lacks it.
   SceneObject* visibleBranch(const char* action) const;
-  void logFault(const std::string& what) const;
 
   bool bDoOnce = true;
 };

@@ -1,23 +1,20 @@
 #include "ui/game_canvas_animation_controller.h"
 
-#include "platform/log/log.h"
+#include "flow/level_fault.h"
 #include "ui/ui_controller.h"
 
 namespace tall {
 
 void GameCanvasAnimationController::onFirstFrame() {
   UIController = world().findFirstActive<tall::UIController>();
-  if (!UIController) {
-    logError(transform().path() + " GameCanvasAnimationController: the scene has no active UIController; heart "
-                                  "breaks will not end");
-  }
+  faultIf(!UIController, *this, "UIController", "the scene has no active UIController; heart breaks will not end");
 }
 
 void GameCanvasAnimationController::DisableHearts() {
   if (tall::UIController* ui = UIController.get()) {
     ui->DisableHearts();
   } else {
-    logError(transform().path() + " GameCanvasAnimationController: DisableHearts with no UIController to tell");
+    reportFault(*this, "UIController", "DisableHearts with no UIController to tell");
   }
 }
 

@@ -7,7 +7,7 @@
 #include "flow/sdk_manager.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
-#include "platform/log/log.h"
+#include "flow/level_fault.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,24 +70,14 @@ void UIController::declareFields(FieldList<UIController>& f) {
   f.field("tearDrop", &UIController::tearDrop).required();
 }
 
-void UIController::onEnable() {
-  EventManager::OnSceneStart.subscribe(this, &UIController::SceneStart);
-  EventManager::StartGame.subscribe(this, &UIController::GameStart);
-  EventManager::OnHeadHit.subscribe(this, &UIController::OnReceiveHit);
-  EventManager::OnWin.subscribe(this, &UIController::GameWin);
-  EventManager::OnLose.subscribe(this, &UIController::GameLost);
-  EventManager::NotifyUI.subscribe(this, &UIController::UpdateProgressBar);
-  EventManager::OnFruitEaten.subscribe(this, &UIController::UpdateGameUIFruitCount);
-}
-
-void UIController::onDisable() {
-  EventManager::OnSceneStart.unsubscribe(this, &UIController::SceneStart);
-  EventManager::StartGame.unsubscribe(this, &UIController::GameStart);
-  EventManager::OnHeadHit.unsubscribe(this, &UIController::OnReceiveHit);
-  EventManager::OnWin.unsubscribe(this, &UIController::GameWin);
-  EventManager::OnLose.unsubscribe(this, &UIController::GameLost);
-  EventManager::NotifyUI.unsubscribe(this, &UIController::UpdateProgressBar);
-  EventManager::OnFruitEaten.unsubscribe(this, &UIController::UpdateGameUIFruitCount);
+void UIController::declareHandlers(HubHandlers<UIController>& h) {
+  h.on(EventManager::OnSceneStart, &UIController::SceneStart)
+      .on(EventManager::StartGame, &UIController::GameStart)
+      .on(EventManager::OnHeadHit, &UIController::OnReceiveHit)
+      .on(EventManager::OnWin, &UIController::GameWin)
+      .on(EventManager::OnLose, &UIController::GameLost)
+      .on(EventManager::NotifyUI, &UIController::UpdateProgressBar)
+      .on(EventManager::OnFruitEaten, &UIController::UpdateGameUIFruitCount);
 }
 
 void UIController::SceneStart() {
@@ -99,8 +89,9 @@ void UIController::SceneStart() {
   canvasAnim = nullptr;
   if (SceneObject* canvas = gameCanvas.get()) canvasAnim = canvas->getComponent<Animator>();
   if (!canvasAnim) {
-    logError(transform().path() + " UIController.gameCanvas: expected an object with an Animator; a hit breaks "
-                                  "one heart and then waits for ever for its animation's end");
+    reportFault(*this, "gameCanvas",
+                "expected an object with an Animator; a hit breaks one heart and then waits for ever for its "
+                "animation's end");
   }
 
   buildHearts();
@@ -133,14 +124,17 @@ void UIController::buildHearts() {
     // A heart without its two pictures keeps its place, so the later hearts keep their numbers
     // and triggers; breaking it just shows nothing.
     if (heart.childCount() < 2) {
-      logError(heart.path() + ": expected a whole-heart and a broken-heart child, found " +
-               std::to_string(heart.childCount()) + "; this heart breaks without pictures");
+      reportFault(*this, "heartsContainer",
+                  heart.path() + ": expected a whole-heart and a broken-heart child, found " +
+                      std::to_string(heart.childCount()) + "; this heart breaks without pictures");
       uiHeartElements.emplace_back(ObjectRef(), ObjectRef());
       continue;
     }
     uiHeartElements.emplace_back(ObjectRef(heart.child(0)->object()), ObjectRef(heart.child(1)->object()));
   }
-  if (uiHeartElements.empty()) logError(row.path() + ": expected one child per heart, found none");
+  if (uiHeartElements.empty()) {
+    reportFault(*this, "heartsContainer", row.path() + ": expected one child per heart, found none");
+  }
 }
 
 void UIController::playTitle() {
@@ -174,8 +168,8 @@ void UIController::GameStart() {
 void UIController::UpdateProgressBar(float val) {
   if (std::isnan(val)) {
     if (!warnedBadProgress_) {
-      logError(transform().path() + " UIController: NotifyUI brought a progress that is not a number; the bar "
-                                    "and its label keep their last values");
+      reportFault(*this, "", "NotifyUI brought a progress that is not a number; the bar and its label keep their "
+                             "last values");
       warnedBadProgress_ = true;
     }
     return;
@@ -189,16 +183,13 @@ void UIController::UpdateProgressText(float percent) { setText(fillPercentTxt, p
 
 void UIController::UpdateGameUIFruitCount() {
   GameController* level = GameController::Instance.get();
-  if (!level) {
-    logError(transform().path() + " UIController: no GameController in the level; the fruit count stays");
-    return;
-  }
+  if (faultIf(!level, *this, "", "no GameController in the level; the fruit count stays")) return;
   setText(fruitCountTxTGameUI, std::to_string(level->FruitCount()));
 }
 
 void UIController::OnReceiveHit(int val) {
   if (uiHeartElements.empty()) {
-    logError(transform().path() + " UIController: no heart to break (the hearts row is empty)");
+    reportFault(*this, "heartsContainer", "no heart to break (the hearts row is empty)");
     return;
   }
   for (int i = 0; i < val; ++i) {
@@ -237,15 +228,12 @@ void UIController::GameWin() {
   setActive(playCanvas, false);
   setActive(winCanvas, true);
   GameController* level = GameController::Instance.get();
-  if (!level) {
-    logError(transform().path() + " UIController: no GameController in the level; the win screen shows no counts");
-    return;
-  }
+  if (faultIf(!level, *this, "", "no GameController in the level; the win screen shows no counts")) return;
   setText(fruitCountTxTWinUI, std::to_string(level->FruitCount()));
   if (Player* giraffe = level->giraffe.get()) {
     setText(heartCountTxT, std::to_string(giraffe->Health()));
   } else {
-    logError(transform().path() + " UIController: the level has no giraffe; the win screen shows no hearts left");
+    reportFault(*this, "", "the level has no giraffe; the win screen shows no hearts left");
   }
   const EndLevelArea* end = EndLevelArea::Instance.get();
   setText(multiCountTxT, std::to_string(end ? end->SuccessCount() : 0));
@@ -268,20 +256,14 @@ void UIController::OnClickNextLevel() {
   // manager still moves on.
   if (SDKManager* sdk = SDKManager::instance.get()) sdk->WinSDKManager();
   SceneSystem* scenes = SceneSystem::instance.get();
-  if (!scenes) {
-    logError(transform().path() + " UIController: Next Level: the scene has no SceneSystem");
-    return;
-  }
+  if (faultIf(!scenes, *this, "nextLevelButton", "Next Level: the scene has no SceneSystem")) return;
   scenes->NextLevel();
 }
 
 void UIController::OnClickTryAgain() {
   if (SDKManager* sdk = SDKManager::instance.get()) sdk->FailSDKManager();
   SceneSystem* scenes = SceneSystem::instance.get();
-  if (!scenes) {
-    logError(transform().path() + " UIController: Try Again: the scene has no SceneSystem");
-    return;
-  }
+  if (faultIf(!scenes, *this, "tryAgainButton", "Try Again: the scene has no SceneSystem")) return;
   scenes->RestartLevel();
 }
 

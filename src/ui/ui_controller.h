@@ -2,6 +2,7 @@
 // break one per point of damage, the progress bar and the fruit counters, driven by the hub.
 #pragma once
 
+#include "flow/hub_handlers.h"
 #include "platform/anim/anim.h"
 #include "platform/canvas/canvas.h"
 #include "platform/routines/routines.h"
@@ -20,6 +21,7 @@ std::string progressPercentText(float percent);
 class UIController : public Component {
  public:
   TALL_COMPONENT(UIController)
+  TALL_HUB_HANDLERS(UIController)
 
   ObjectRef startCanvas;
   ObjectRef playCanvas;
@@ -50,10 +52,8 @@ class UIController : public Component {
   // The end of the current heart's break animation; lets the next damaged heart break.
   void DisableHearts();
 
-  void onEnable() override;
-  void onDisable() override;
-
   static void declareFields(FieldList<UIController>& f);
+  static void declareHandlers(HubHandlers<UIController>& h);
 
  private:
   void SceneStart();

@@ -1,4 +1,5 @@
 #include "flow/camera_manager.h"
+#include "flow/level_fault.h"
 #include "flow_fixture.h"
 #include "platform/log/log.h"
 
@@ -100,15 +101,19 @@ TEST_F(CameraManagerTest, WithoutAnAnimatorOnItsOwnObjectTheViewStaysAndPlayAndD
   for (bool childAnimator : {false, true}) {
     SCOPED_TRACE(childAnimator ? "animator on a child" : "no animator");
     LogCapture log(true);
+    FaultCapture faults;
     loadLevel(childAnimator, childAnimator);
     EventManager::DanceEvent();
     EventManager::HeadRestrictEvent(true, true);
     EventManager::HeadRestrictEvent(false, false);
-    EXPECT_FALSE(log.contains("CameraManager")) << "the dance and the corridors say nothing";
+    EXPECT_FALSE(faults.has("CameraManager", "")) << "the dance and the corridors say nothing";
     EventManager::StartGameEvent();
     EventManager::OnLoseEvent();
-    EXPECT_EQ(log.count("CameraManager on Rig: no Animator on the object; PlayCamera changes no view"), 1);
-    EXPECT_EQ(log.count("CameraManager on Rig: no Animator on the object; DeathCamera changes no view"), 1);
+    ASSERT_EQ(faults.count("CameraManager", ""), 2) << "one fault for each view it cannot change";
+    const std::vector<LevelFault> views = faults.of("CameraManager", "");
+    EXPECT_EQ(views[0].path, "Rig");
+    EXPECT_NE(views[0].message.find("PlayCamera"), std::string::npos);
+    EXPECT_NE(views[1].message.find("DeathCamera"), std::string::npos);
     runFrames(1);
     if (Animator* a = rigAnimator()) {
       EXPECT_EQ(a->currentStateName(), "Start") << "only the rig's own object is looked at";

@@ -1,4 +1,5 @@
 #include "legs_fixture.h"
+#include "flow/level_fault.h"
 
 #include <cmath>
 #include <fstream>
@@ -202,9 +203,13 @@ TEST_F(LegSteps, OnlyTheGroundLayersStopTheRayAndAStepUnderwayEndsWithoutGround)
 TEST_F(LegSteps, ALayerNameNoLayerHasIsReportedWithTheFoot) {
   rayLayers = {"Grund"};
   LogCapture log(true);
+  FaultCapture faults;
   loadLevel();
-  EXPECT_TRUE(log.contains("IKFootSolver on Giraffe/FootFL: layer: no layer is named \"Grund\""));
-  EXPECT_TRUE(log.contains("IKFootSolver on Giraffe/FootFL: layer: no ground layer to cast at"));
+  const LevelFault* fault = faults.find("IKFootSolver", "layer");
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->path, "Giraffe/FootFL");
+  EXPECT_NE(fault->message.find("\"Grund\""), std::string::npos) << "the unknown name is quoted";
+  EXPECT_EQ(faults.count("IKFootSolver", "layer"), 8) << "per leg: the unknown name, then no ground layer at all";
   EventManager::StartGameEvent();
   moveGiraffe({0.0f, 0.0f, 3.0f});
   frame();

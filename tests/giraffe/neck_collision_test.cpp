@@ -1,4 +1,5 @@
 #include "giraffe/neck_collision_handler.h"
+#include "flow/level_fault.h"
 #include "giraffe_fixture.h"
 #include "hit_watch.h"
 #include "flow/obstacle.h"
@@ -200,8 +201,11 @@ TEST_F(NeckCollision, AnObstacleLayerColliderWithoutAnObstacleIsLoggedAndStillCo
                           {"transform", {{"position", vec(at)}}},
                           {"components", {{{"type", "SphereCollider"}, {"radius", kStickRadius}}, {{"type", "RopeCollider"}}}}});
   LogCapture log(true);
+  FaultCapture faults;
   loadNeckLevel();
-  EXPECT_EQ(log.count("Bare is on layer Obstacle but has no Obstacle"), 1);
+  ASSERT_EQ(faults.count("NeckCollisionHandler", ""), 1);
+  EXPECT_EQ(faults.find("NeckCollisionHandler", "")->message.rfind("Bare is on layer Obstacle", 0), 0u)
+      << "the message names the object";
   EXPECT_EQ(player().Health(), 2);
 }
 

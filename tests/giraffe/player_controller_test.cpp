@@ -1,4 +1,5 @@
 #include "flow/game_controller.h"
+#include "flow/level_fault.h"
 #include "giraffe_fixture.h"
 
 #include <functional>
@@ -239,8 +240,9 @@ TEST_F(TheRun, ALevelWithoutAFinishLineSaysSoAndRunsWithoutProgress) {
   withFinishLine = false;
   controllerFields["runSpeed"] = 8.0;
   LogCapture log(true);
+  FaultCapture faults;
   loadLevel();
-  EXPECT_EQ(log.count("PlayerController on Giraffe: no active object tagged FinishLine"), 1);
+  EXPECT_EQ(faults.count("PlayerController", "finishLine"), 1);
   RunWatcher w;
   EventManager::StartGameEvent();
   frames(20);

@@ -1,4 +1,5 @@
 #include "giraffe_fixture.h"
+#include "flow/level_fault.h"
 #include "hit_watch.h"
 
 #include <string>
@@ -142,9 +143,10 @@ TEST_F(PlayerHit, AnOrdinaryDeathSpawnsNoEffectAndAnAttackWithoutOneIsLogged) {
 
   playerFields.erase("particlePrefab");
   LogCapture log(true);
+  FaultCapture faults;
   loadLevel();
   player().OnDeath(true);
-  EXPECT_EQ(log.count("Player on Giraffe: particlePrefab is not set; no death effect"), 1);
+  EXPECT_EQ(faults.count("Player", "particlePrefab"), 1);
   EXPECT_FALSE(player().BIsAlive()) << "the death itself goes on";
 }
 

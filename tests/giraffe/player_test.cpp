@@ -1,4 +1,5 @@
 #include "giraffe_fixture.h"
+#include "flow/level_fault.h"
 
 #include <sstream>
 
@@ -32,21 +33,24 @@ TEST_F(PlayerCreation, BrokenHeadHierarchiesAreLoggedAndTheHeadOperationsStaySaf
   struct Case {
     const char* name;
     nlohmann::json head;     // the head object, or null for no head at all
-    const char* logged;      // a line that names the fault
+    const char* message;     // how the fault of the head field begins
   };
   const Case cases[] = {
-      {"no children", {{"name", "Head"}, {"components", {{{"type", "SphereCollider"}, {"radius", 0.25}}}}}, "has no children"},
-      {"no sphere", {{"name", "Head"}, {"children", {{{"name", "Stun"}}}}}, "has no SphereCollider"},
-      {"no head", nullptr, "head is not set"},
+      {"no children", {{"name", "Head"}, {"components", {{{"type", "SphereCollider"}, {"radius", 0.25}}}}}, "Head has no children"},
+      {"no sphere", {{"name", "Head"}, {"children", {{{"name", "Stun"}}}}}, "Head has no SphereCollider"},
+      {"no head", nullptr, "not set"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log(true);
+    FaultCapture faults;
     headObject = c.head.is_null() ? nlohmann::json{{"name", "Head"}} : c.head;
     if (c.head.is_null()) playerFields.erase("head");
     loadLevel();
-    EXPECT_EQ(log.count(c.logged), 1) << "one line, naming the fault";
-    EXPECT_TRUE(log.contains("Player on Giraffe: ")) << "the line names the object";
+    ASSERT_EQ(faults.count("Player", "head"), 1) << "one fault, naming the field";
+    const LevelFault& fault = *faults.find("Player", "head");
+    EXPECT_EQ(fault.message.rfind(c.message, 0), 0u) << fault.message;
+    EXPECT_EQ(fault.path, "Giraffe") << "the fault names the object";
     player().SetHeadPositionXY(Vector3(0.5f, 0.5f, 0.5f), Vector3(1.0f));
     player().RestrictHeadMovement(-1.0f, 1.0f, 2.5f, 3.5f);
     frames(3);
@@ -63,9 +67,10 @@ TEST_F(PlayerCreation, AGiraffeWithoutBodyOrPivotSaysSoAndStillSteers) {
   playerFields.erase("body");
   playerFields.erase("headRotationPivot");
   LogCapture log(true);
+  FaultCapture faults;
   loadLevel();
-  EXPECT_EQ(log.count("Player on Giraffe: body is not set"), 1);
-  EXPECT_EQ(log.count("Player on Giraffe: headRotationPivot is not set"), 1);
+  EXPECT_EQ(faults.count("Player", "body"), 1);
+  EXPECT_EQ(faults.count("Player", "headRotationPivot"), 1);
   player().SetHeadPositionXY(Vector3(0.5f, 0.0f, 0.0f), Vector3(1, 1, 0));
   expectNear(headOffset(), Vector3(0.5f, 3.0f, 0.0f), "the head still moves");
 }

@@ -1,4 +1,5 @@
 #include "level_fixture.h"
+#include "flow/level_fault.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,6 +205,7 @@ TEST_F(TreeBranchLevelFaults, AMissingPartOfTheHierarchyIsLoggedAndOnlyThatActio
   {
     SCOPED_TRACE("no parent above the collider object");
     LogCapture log(true);
+    FaultCapture faults;
     branchHasParent = false;
     loadLevel();
     HeadHitWatcher hits;
@@ -212,16 +214,20 @@ TEST_F(TreeBranchLevelFaults, AMissingPartOfTheHierarchyIsLoggedAndOnlyThatActio
     frames(2);
     EXPECT_EQ(hits.values, std::vector<int>{1}) << "the heart is still taken";
     EXPECT_TRUE(spent());
-    EXPECT_EQ(log.count("TreeBranch on Hit: no parent to shake and shrink"), 1);
-    EXPECT_EQ(log.count("TreeBranch on Hit: no parent to watch for the giraffe"), 1);
+    ASSERT_EQ(faults.count("TreeBranch", ""), 2) << "one for the hit, one for the watch";
+    const std::vector<LevelFault> hierarchy = faults.of("TreeBranch", "");
+    EXPECT_EQ(hierarchy[0].path, "Hit");
+    EXPECT_EQ(hierarchy[0].message.rfind("no parent to shake and shrink", 0), 0u);
+    EXPECT_EQ(hierarchy[1].message.rfind("no parent to watch for the giraffe", 0), 0u);
     branchHasParent = true;
   }
   {
     SCOPED_TRACE("no collider on the branch");
     LogCapture log(true);
+    FaultCapture faults;
     branchHasCollider = false;
     loadLevel();
-    EXPECT_EQ(log.count("TreeBranch on Branch/Hit: no Collider on the branch"), 1);
+    EXPECT_EQ(faults.count("TreeBranch", "col"), 1);
     branch().ObstacleHit(nullptr);
     frames(12);
     EXPECT_TRUE(spent());
@@ -232,10 +238,12 @@ TEST_F(TreeBranchLevelFaults, AMissingPartOfTheHierarchyIsLoggedAndOnlyThatActio
 
 TEST_F(TreeBranchLevelFaults, APositionCheckWithoutAGiraffeIsLoggedAndStartsNothing) {
   LogCapture log(true);
+  FaultCapture faults;
   loadLevel();
   GameController::Instance->giraffe.reset();
   branch().StartPositionCheckRoutine();
-  EXPECT_EQ(log.count("TreeBranch on Branch/Hit: no giraffe in the level's GameController"), 1);
+  ASSERT_EQ(faults.count("TreeBranch", ""), 1);
+  EXPECT_EQ(faults.find("TreeBranch", "")->path, "Branch/Hit");
   giraffe().setPosition(Vector3(-10.0f, 0.0f, 0.0f));
   frames(12);
   EXPECT_TRUE(isUnitScale(visibleBranch().localScale()));

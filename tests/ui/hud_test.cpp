@@ -1,4 +1,5 @@
 #include "ui_fixture.h"
+#include "flow/level_fault.h"
 
 #include <cmath>
 #include <limits>
@@ -61,13 +62,14 @@ TEST_F(UiTest, TheBarRunsFromItsStartToZeroAtTheFinishAndPastIt) {
 TEST_F(UiTest, AProgressThatIsNotANumberLeavesTheBarAndLabelAndSaysSoOnce) {
   startLevel();
   LogCapture log(true);
+  FaultCapture faults;
   RectTransform& bar = *object("UI/PlayScreen/Fill").getComponent<RectTransform>();
   EventManager::NotifyUIEvent(0.5f);
   EventManager::NotifyUIEvent(std::numeric_limits<float>::quiet_NaN());
   EventManager::NotifyUIEvent(std::numeric_limits<float>::quiet_NaN());
   EXPECT_EQ(text("UI/PlayScreen/Percent"), "%50");
   EXPECT_FLOAT_EQ(bar.anchoredPosition.x, kFillStartX * 0.5f);
-  EXPECT_EQ(log.count("not a number"), 1);
+  EXPECT_EQ(faults.count("UIController", ""), 1) << "said once";
   EXPECT_EQ(progressPercentText(std::numeric_limits<float>::quiet_NaN()), "%0");
 }
 
@@ -169,8 +171,12 @@ TEST_F(UiTest, AHeartWithoutItsPicturesIsNamedAndTheOthersStillBreak) {
   ASSERT_EQ(hearts[1]["name"], "Heart2");
   hearts[1]["children"].erase(1);
   LogCapture log(true);
+  FaultCapture faults;
   startLevel(level);
-  EXPECT_TRUE(log.contains("UI/PlayScreen/Hearts/Heart2: expected a whole-heart and a broken-heart child, found 1"));
+  ASSERT_EQ(faults.count("UIController", "heartsContainer"), 1);
+  const std::string& message = faults.find("UIController", "heartsContainer")->message;
+  EXPECT_NE(message.find("Hearts/Heart2: expected a whole-heart and a broken-heart child, found 1"), std::string::npos)
+      << message;
 
   tap("UI/StartScreen/Play");
   HeartsWatch watch;
@@ -189,11 +195,12 @@ TEST_F(UiTest, AnEmptyHeartsRowIsNamedAndAHitBreaksNothing) {
   nlohmann::json level = testing::uiLevel();
   level["objects"][3]["children"][1]["children"][0]["children"] = nlohmann::json::array();
   LogCapture log(true);
+  FaultCapture faults;
   startLevel(level);
-  EXPECT_TRUE(log.contains("UI/PlayScreen/Hearts: expected one child per heart, found none"));
+  ASSERT_EQ(faults.count("UIController", "heartsContainer"), 1) << "the empty row";
   EventManager::HeadHitEvent(1);
   frames(kFramesPerBreak);
-  EXPECT_TRUE(log.contains("no heart to break"));
+  EXPECT_EQ(faults.count("UIController", "heartsContainer"), 2) << "and the hit that finds no heart";
   EXPECT_EQ(canvasAnimator().currentStateName(), "Idle");
 }
 

@@ -56,6 +56,10 @@ class Component : public Lifetime {
   virtual void onTick() {}
   virtual void onLateTick() {}
   virtual void onDisable() {}
+  // The subscriptions a class declares once (the game's hub handlers): called with true as the
+  // component becomes active and enabled, just before onEnable, and with false just after
+  // onDisable, so what is added and what is removed can never differ.
+  virtual void onSubscriptions(bool /*subscribe*/) {}
   virtual void onDestroy() {}
   // Physics callbacks, delivered after the physics step on the main thread.
   virtual void onTriggerEnter(Collider& /*other*/) {}

@@ -141,6 +141,7 @@ void World::enableComponent(Component& c) {
     c.startQueued_ = true;
     pendingFirstFrame_.push_back(&c);
   }
+  c.onSubscriptions(true);
   c.onEnable();
 }
 
@@ -150,6 +151,7 @@ void World::disableComponent(Component& c) {
   ticks_.remove(c.tickIndex_);
   lateTicks_.remove(c.lateTickIndex_);
   c.onDisable();
+  c.onSubscriptions(false);
 }
 
 void World::onComponentAdded(Component& c) {

@@ -1,8 +1,8 @@
 // Step time of the physics world at the game's fixed step: boxes resting in a pile (kept awake, so
 // every contact is solved each step, and left to sleep), and a ten-body ragdoll falling and settling.
 // Run: tallorder_bench --benchmark_filter=Physics --benchmark_repetitions=5
-#include "../tests/platform/physics/physics_scene_rig.h"
-#include "../tests/platform/physics/physics_scenes.h"
+#include "scenes/physics_scene_rig.h"
+#include "scenes/physics_scenes.h"
 #include "platform/physics/physics.h"
 
 #include <benchmark/benchmark.h>

@@ -10,12 +10,12 @@
 namespace {
 
 const char* kUsage =
-    "usage: tallorder play [--assets DIR] [--scene NAME|INDEX] [--input SCRIPT] [--settings FILE] [--seed N]\n"
-    "                      [--width W] [--height H] [--screenshot FILE --frames N] [--frames N] [--dt SECONDS]\n"
-    "                      [--play] [--bot] [--trace] [--probe-head] [--analytics-url URL]\n"
-    "                      [--frame-times FILE]\n"
-    "       tallorder sim  [--assets DIR] [--scene NAME|INDEX] [--seconds S | --frames N] [--dt SECONDS]\n"
-    "                      [--input SCRIPT] [--settings FILE] [--seed N] [--play] [--bot] [--trace]\n"
+    "usage: tallorder play [--assets DIR] [--scene NAME|INDEX | --sample NAME|list] [--input SCRIPT]\n"
+    "                      [--settings FILE] [--seed N] [--width W] [--height H] [--screenshot FILE --frames N]\n"
+    "                      [--frames N] [--dt SECONDS] [--play] [--bot] [--trace] [--probe-head]\n"
+    "                      [--analytics-url URL] [--frame-times FILE]\n"
+    "       tallorder sim  [--assets DIR] [--scene NAME|INDEX | --sample NAME|list] [--seconds S | --frames N]\n"
+    "                      [--dt SECONDS] [--input SCRIPT] [--settings FILE] [--seed N] [--play] [--bot] [--trace]\n"
     "                      [--analytics-url URL]\n"
     "                      [--soak LOADS [--soak-frames F]]\n"
     "       tallorder check [--assets DIR]\n"
@@ -31,6 +31,7 @@ const char* kUsage =
     "  --play    press the start screen's Play button as a player would, once per scene load, as soon\n"
     "            as it shows: the button named by a component's playButton field, else the object\n"
     "            named PlayButton; down at its centre on one frame, up on the next\n"
+    "  --sample  open a sandbox scene (one per subsystem) instead of the build list; `list` names them\n"
     "  --input   a JSON input script (see src/platform/input/input.h); it shares the input with --play\n"
     "  --bot     (both) the autopilot plays: it steers past what it sees ahead and taps Play, Next Level\n"
     "            and Try Again; the trace's summary lists every level played\n"

@@ -1,13 +1,14 @@
 #include "play.h"
 
+#include "game/samples.h"
 #include "play_options.h"
 
 #include <cstdio>
 
 #if TALL_HAS_WINDOW
 #include "frame_time_log.h"
-#include "frame_times.h"
-#include "game_session.h"
+#include "host/frame_times.h"
+#include "host/game_session.h"
 #include "head_probe.h"
 #include "platform/canvas/ui_painter.h"
 #include "platform/gl/gl_renderer.h"
@@ -52,6 +53,10 @@ int runPlay(const std::vector<std::string>& args) {
   std::string error;
   std::optional<PlayOptions> parsed = parsePlayOptions(args, error);
   if (!parsed) return fail(error);
+  if (parsed->session.sample == "list") {
+    std::fputs(sampleList().c_str(), stdout);
+    return 0;
+  }
 #if !TALL_HAS_WINDOW
   return fail("this build has no window (GLFW or OpenGL ES 3 were missing when it was built); "
               "`tallorder sim` runs the game headless");

@@ -2,7 +2,7 @@
 // every mistake has been reported as one line).
 #pragma once
 
-#include "option_reader.h"
+#include "host/option_reader.h"
 
 #include <cstdint>
 #include <optional>

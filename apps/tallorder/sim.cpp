@@ -1,6 +1,7 @@
 #include "sim.h"
 
-#include "game_session.h"
+#include "game/samples.h"
+#include "host/game_session.h"
 #include "sim_options.h"
 #include "soak.h"
 
@@ -23,6 +24,10 @@ int runSim(const std::vector<std::string>& args) {
   std::optional<SimOptions> parsed = parseSimOptions(args, error);
   if (!parsed) return fail(error);
   const SimOptions& o = *parsed;
+  if (o.session.sample == "list") {
+    std::fputs(sampleList().c_str(), stdout);
+    return 0;
+  }
 
   std::unique_ptr<GameSession> session = GameSession::open(o.session, kDefaultScreenSize, error);
   if (!session) return fail(error);

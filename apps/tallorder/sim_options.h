@@ -2,7 +2,7 @@
 // is reported as one line before anything runs.
 #pragma once
 
-#include "option_reader.h"
+#include "host/option_reader.h"
 
 #include <cstdint>
 #include <optional>

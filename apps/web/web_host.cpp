@@ -7,7 +7,7 @@
 #include "platform/canvas/rect_transform.h"
 #include "platform/log/log.h"
 #include "platform/render/render.h"
-#include "play_presser.h"
+#include "host/play_presser.h"
 #include "web_audio.h"
 #include "web_analytics.h"
 

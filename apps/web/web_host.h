@@ -2,8 +2,8 @@
 // page's mouse, fingers and keys as its input, and a summary of the run that the page can read.
 #pragma once
 
-#include "frame_times.h"
-#include "game_session.h"
+#include "host/frame_times.h"
+#include "host/game_session.h"
 #include "platform/canvas/ui_painter.h"
 #include "platform/gl/gl_renderer.h"
 #include "web_canvas.h"

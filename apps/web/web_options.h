@@ -2,7 +2,7 @@
 // ?scene=Level1&play=1 into --scene Level1 --play), read as the other hosts read theirs.
 #pragma once
 
-#include "option_reader.h"
+#include "host/option_reader.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "enemies/enemy.h"
 
 #include "platform/engine/engine.h"
-#include "platform/log/log.h"
+#include "flow/level_fault.h"
 
 namespace tall {
 
@@ -10,21 +10,19 @@ void Enemy::declareFields(FieldList<Enemy>& f) {
   f.field("head", &Enemy::head);
 }
 
-void Enemy::logFault(const std::string& what) const { logLine("Enemy on " + transform().path() + ": " + what); }
-
 void Enemy::onCreate() {
   if (SceneObject* b = body.get()) {
     // Inactive bones too: the switch reaches every one of them, whatever their state now.
     for (Collider* c : b->getComponentsInChildren<Collider>(true)) childrenCollider.emplace_back(c);
     for (Rigidbody* r : b->getComponentsInChildren<Rigidbody>(true)) childrenRigidbody.emplace_back(r);
   } else {
-    logFault("body is not set; the lion has no bones to fall with");
+    reportFault(*this, "body", "not set; the lion has no bones to fall with");
   }
   mainRB = object().getComponent<Rigidbody>();
   mainCollider = object().getComponent<Collider>();
   anim = object().getComponent<Animator>();
-  if (!mainRB) logFault("no Rigidbody on the lion object; the body cannot switch");
-  if (!head) logFault("head is not set; no joint can hold the lion and no impulse can throw it");
+  faultIf(!mainRB, *this, "mainRB", "no Rigidbody on the lion object; the body cannot switch");
+  faultIf(!head, *this, "head", "not set; no joint can hold the lion and no impulse can throw it");
 
   // Each bone once. Local poses, so the pose comes back wherever the lion has gone since.
   auto remember = [this](SceneObject& bone) {
@@ -89,7 +87,7 @@ void Enemy::ApplyForce(Vector3 velocity) {
   SceneObject* h = head.get();
   Rigidbody* headBody = h ? h->getComponent<Rigidbody>() : nullptr;
   if (!headBody) {
-    logFault(h ? "head " + h->name() + " has no Rigidbody; the impulse is lost" : "head is not set; the impulse is lost");
+    reportFault(*this, "head", h ? h->name() + " has no Rigidbody; the impulse is lost" : "not set; the impulse is lost");
     return;
   }
   headBody->addForce(velocity, ForceMode::kImpulse);

@@ -47,7 +47,6 @@ class Enemy : public Component {
     Vector3 localPosition{0.0f};
     Quaternion localRotation = identityRotation();
   };
-  void logFault(const std::string& what) const;
 
   ObjectRef body;
   ObjectRef head;

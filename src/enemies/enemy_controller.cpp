@@ -6,7 +6,7 @@
 #include "giraffe/player.h"
 #include "platform/camera/camera.h"
 #include "platform/engine/engine.h"
-#include "platform/log/log.h"
+#include "flow/level_fault.h"
 
 #include <algorithm>
 
@@ -37,10 +37,6 @@ void EnemyController::declareFields(FieldList<EnemyController>& f) {
   f.field("attackPos", &EnemyController::attackPos);
 }
 
-void EnemyController::logFault(const std::string& what) const {
-  logLine("EnemyController on " + transform().path() + ": " + what);
-}
-
 Transform* EnemyController::root() const { return transform().parent(); }
 
 Enemy* EnemyController::enemyBody() {
@@ -49,31 +45,25 @@ Enemy* EnemyController::enemyBody() {
 }
 
 void EnemyController::onCreate() {
-  if (!root()) logFault("the lion object has no parent; there is no enemy root to move");
+  faultIf(!root(), *this, "", "the lion object has no parent; there is no enemy root to move");
 }
 
-void EnemyController::onEnable() {
-  EventManager::OnLose.subscribe(this, &EnemyController::OnGameOver);
-  EventManager::OnWin.subscribe(this, &EnemyController::OnGameOver);
-  EventManager::OnPassFinishLine.subscribe(this, &EnemyController::FinishLinePassed);
-}
-
-void EnemyController::onDisable() {
-  EventManager::OnLose.unsubscribe(this, &EnemyController::OnGameOver);
-  EventManager::OnWin.unsubscribe(this, &EnemyController::OnGameOver);
-  EventManager::OnPassFinishLine.unsubscribe(this, &EnemyController::FinishLinePassed);
+void EnemyController::declareHandlers(HubHandlers<EnemyController>& h) {
+  h.on(EventManager::OnLose, &EnemyController::OnGameOver)
+      .on(EventManager::OnWin, &EnemyController::OnGameOver)
+      .on(EventManager::OnPassFinishLine, &EnemyController::FinishLinePassed);
 }
 
 void EnemyController::onFirstFrame() {
   // A lion killed before its first frame stays down.
   bCanMove = bIsAlive && !bGameOver;
-  if (!enemyBody()) logFault("no Enemy on the lion object; the lion cannot fall or hang");
+  faultIf(!enemyBody(), *this, "enemy", "no Enemy on the lion object; the lion cannot fall or hang");
   player = world().findFirstActive<Player>();
-  if (!player) logFault("no active Player in the scene; the lion has nothing to attack");
+  faultIf(!player, *this, "player", "no active Player in the scene; the lion has nothing to attack");
   if (transform().childCount() > kWarningSignChild) {
     warningSign = &transform().child(kWarningSignChild)->object();
   } else {
-    logFault("the lion object has no child " + std::to_string(kWarningSignChild) + " for the warning sign");
+    reportFault(*this, "", "the lion object has no child " + std::to_string(kWarningSignChild) + " for the warning sign");
   }
 }
 
@@ -111,7 +101,7 @@ void EnemyController::AttackPlayer() {
   if (!target->getComponent<Rigidbody>()) {
     // A joint without a body to hold would pin the lion to the world in mid-air.
     if (!bReportedNoAttackBody) {
-      logFault("attack position " + target->transform().path() + " has no Rigidbody; the lion runs on");
+      reportFault(*this, "attackPos", "attack position " + target->transform().path() + " has no Rigidbody; the lion runs on");
       bReportedNoAttackBody = true;
     }
     return;
@@ -165,7 +155,7 @@ void EnemyController::Attach() {
   if (!target || !r) return;
   Rigidbody* holder = target->getComponent<Rigidbody>();
   if (!holder) {
-    logFault("attack position " + target->transform().path() + " has no Rigidbody; the lion does not attach");
+    reportFault(*this, "attackPos", "attack position " + target->transform().path() + " has no Rigidbody; the lion does not attach");
     return;
   }
   bIsAttacking = true;

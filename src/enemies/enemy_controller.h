@@ -3,6 +3,7 @@
 // exploded first (by a falling object, or at the finish line) or the game ends.
 #pragma once
 
+#include "flow/hub_handlers.h"
 #include "platform/physics/physics_system.h"
 #include "platform/routines/routines.h"
 #include "platform/scene/scene.h"
@@ -20,6 +21,7 @@ class Player;
 class EnemyController : public Component {
  public:
   TALL_COMPONENT(EnemyController)
+  TALL_HUB_HANDLERS(EnemyController)
 
   float RunSpeed() const { return runSpeed; }
   void RunSpeed(float v) { runSpeed = v; }
@@ -43,12 +45,11 @@ class EnemyController : public Component {
   bool bIsAttacking = false;
 
   void onCreate() override;
-  void onEnable() override;
-  void onDisable() override;
   void onFirstFrame() override;
   void onLateTick() override;
 
   static void declareFields(FieldList<EnemyController>& f);
+  static void declareHandlers(HubHandlers<EnemyController>& h);
 
  private:
   void OnGameOver();
@@ -59,7 +60,6 @@ class EnemyController : public Component {
   void Attach();
   Routine AttackTimer();
   Routine ToggleWarningSign();
-  void logFault(const std::string& what) const;
   Enemy* enemyBody();
   Transform* root() const;
 

@@ -4,6 +4,7 @@
 #include "enemies/enemies_components.h"
 #include "flow/flow_components.h"
 #include "flow/sound_names.h"
+#include "game/sample_components.h"
 #include "game/sound_recipes.h"
 #include "giraffe/giraffe_components.h"
 #include "level/level_components.h"
@@ -23,6 +24,8 @@ void registerGameComponents(ComponentRegistry& registry) {
   registerLevelComponents(registry);
   registerEndlevelComponents(registry);
   registerUiComponents(registry);
+  // The sandbox samples' own components; no level names them.
+  registerSampleComponents(registry);
 }
 
 void installGameSounds() {

@@ -98,22 +98,4 @@ class ContentTest : public ::testing::Test {
   QueuedInput pointer_;
 };
 
-// Counts the fires of one hub event while it lives and keeps the game time of the first.
-class FireWatch {
- public:
-  explicit FireWatch(HubEvent<>& event) : event_(event) { event_.subscribe(this, &FireWatch::seen); }
-  ~FireWatch() { event_.unsubscribe(this, &FireWatch::seen); }
-  FireWatch(const FireWatch&) = delete;
-  FireWatch& operator=(const FireWatch&) = delete;
-
-  int count = 0;
-  float firstTime = -1.0f;
-
- private:
-  void seen() {
-    if (count++ == 0) firstTime = engine().clock.time();
-  }
-  HubEvent<>& event_;
-};
-
 }  // namespace tall::testing

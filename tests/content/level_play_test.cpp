@@ -1,4 +1,5 @@
 #include "run_fixture.h"
+#include "support/hub_watcher.h"
 #include "platform/anim/anim.h"
 #include "platform/camera/camera.h"
 #include "platform/render/render.h"
@@ -7,7 +8,7 @@
 namespace tall {
 namespace {
 
-using testing::FireWatch;
+using testing::HubWatcher;
 using testing::RunTest;
 
 constexpr Vector2 kScreen{540.0f, 960.0f};
@@ -34,7 +35,7 @@ TEST_F(LevelPlay, TheGiraffeReachesTheFinishLineWithTheHeadInItsWindowAndOnScree
   const LevelRun runs[] = {{"Level1", 120.0f / 6.0f}, {"Level2", 150.0f / 6.5f}};
   for (const LevelRun& run : runs) {
     SCOPED_TRACE(run.level);
-    FireWatch finish(EventManager::OnPassFinishLine);
+    HubWatcher finish({"OnPassFinishLine"});
     startRun(run.level);
     const float started = engine().clock.time();
 
@@ -61,13 +62,13 @@ TEST_F(LevelPlay, TheGiraffeReachesTheFinishLineWithTheHeadInItsWindowAndOnScree
     drag({0, 300}, {540, 300}, 40, watch);
     drag({400, 100}, {100, 700}, 25, watch);
     // Then steering clear of every branch, as the level asks of a player.
-    for (int i = 0; i < 60 * 30 && finish.count == 0; ++i) {
+    for (int i = 0; i < 60 * 30 && finish.count("OnPassFinishLine") == 0; ++i) {
       dodgeBranches();
       watch();
     }
 
-    ASSERT_EQ(finish.count, 1);
-    EXPECT_NEAR(finish.firstTime - started, run.seconds, 0.5f);
+    ASSERT_EQ(finish.count("OnPassFinishLine"), 1);
+    EXPECT_NEAR(finish.first("OnPassFinishLine")->time - started, run.seconds, 0.5f);
     EXPECT_EQ(outsideWindow, 0);
     EXPECT_EQ(offScreen, 0);
     EXPECT_NEAR(lowest.x, kAcross.x, 1e-3f) << "the drags reach every edge of the window";
@@ -119,9 +120,9 @@ TEST_F(LevelPlay, TheProgressFillStartsHiddenUnderTheHeartsAndEndsFillingTheBar)
   EXPECT_GE(fill.min.y, cover.min.y);
   EXPECT_LE(fill.max().y, cover.max().y);
 
-  FireWatch finish(EventManager::OnPassFinishLine);
-  for (int i = 0; i < 60 * 30 && finish.count == 0; ++i) dodgeBranches();
-  ASSERT_EQ(finish.count, 1);
+  HubWatcher finish({"OnPassFinishLine"});
+  for (int i = 0; i < 60 * 30 && finish.count("OnPassFinishLine") == 0; ++i) dodgeBranches();
+  ASSERT_EQ(finish.count("OnPassFinishLine"), 1);
   const ScreenRect full = screenRectOf(bar + "/Fill");
   EXPECT_NEAR(full.center().x, frame.center().x, 1.0f);
   EXPECT_LE(full.size.x, frame.size.x);

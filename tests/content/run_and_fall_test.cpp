@@ -1,6 +1,7 @@
 // The levels' branches, the giraffe's legs and its fall, played as a player would: steering into
 // branches, watching the legs step, dying and trying again.
 #include "run_fixture.h"
+#include "support/hub_watcher.h"
 #include "platform/physics/rigidbody.h"
 
 #include <array>
@@ -11,20 +12,10 @@
 namespace tall {
 namespace {
 
-using testing::FireWatch;
+using testing::HubWatcher;
 using testing::RunTest;
 
 constexpr std::array<const char*, 4> kLegs = {"FrontLeft", "FrontRight", "BackLeft", "BackRight"};
-
-// The OnHeadHit values fired while it lives.
-struct HitLog {
-  std::vector<int> values;
-  void seen(int v) { values.push_back(v); }
-  HitLog() { EventManager::OnHeadHit.subscribe(this, &HitLog::seen); }
-  ~HitLog() { EventManager::OnHeadHit.unsubscribe(this, &HitLog::seen); }
-  HitLog(const HitLog&) = delete;
-  HitLog& operator=(const HitLog&) = delete;
-};
 
 class RunAndFall : public RunTest {
  protected:
@@ -81,11 +72,11 @@ TEST_F(RunAndFall, ABranchTouchedByTheHeadOrTheNeckCostsOneHeartAndShrinksAway) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     startRun("Level1");
-    HitLog hits;
+    HubWatcher hits({"OnHeadHit"});
     const size_t branches = branchBoxes().size();
     Transform& bough = object("Branches/Branch0_side/Bough").transform();
     while (giraffe().position().x > -32.0f) steerTowards(c.offset);
-    EXPECT_EQ(hits.values, std::vector<int>{1});
+    EXPECT_EQ(hits.args<int>("OnHeadHit"), std::vector<int>{1});
     EXPECT_EQ(player().Health(), 2);
     EXPECT_EQ(branchBoxes().size(), branches - 1) << "the branch's colliders are gone";
     seconds(1.6f);  // the shake, then half a second of shrinking
@@ -103,13 +94,13 @@ TEST_F(RunAndFall, ThreeBranchesKillTheGiraffeWhichFallsAsARagdollAndTryAgainRep
     SCOPED_TRACE(level.name);
     const int counter = engine().store.getInt("LevelToLoad", 0);
     startRun(level.name);
-    HitLog hits;
-    FireWatch lose(EventManager::OnLose);
-    for (int i = 0; i < 60 * 30 && lose.count == 0; ++i) seekBranch();
-    ASSERT_EQ(lose.count, 1);
-    EXPECT_EQ(hits.values, (std::vector<int>{1, 1, 1}));
+    HubWatcher hits({"OnHeadHit"});
+    HubWatcher lose({"OnLose"});
+    for (int i = 0; i < 60 * 30 && lose.count("OnLose") == 0; ++i) seekBranch();
+    ASSERT_EQ(lose.count("OnLose"), 1);
+    EXPECT_EQ(hits.args<int>("OnHeadHit"), (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(player().Health(), 0);
-    const float diedAt = lose.firstTime;
+    const float diedAt = lose.first("OnLose")->time;
     const Vector3 deathSpot = giraffe().position();
     for (Rigidbody* rb : ragdoll()) {
       EXPECT_FALSE(rb->isKinematic()) << rb->object().name();

@@ -1,3 +1,4 @@
+#include "flow/level_fault.h"
 #include "lion_fixture.h"
 
 namespace tall {
@@ -89,10 +90,13 @@ TEST_F(EnemyBody, ThrowingAnAnimatedLionFreesItsBonesButLeavesTheirCollidersAndT
 TEST_F(EnemyBody, AHeadBoneWithoutABodyIsReportedAndTakesNoImpulse) {
   headHasBody = false;
   LogCapture log(true);
+  FaultCapture faults;
   loadLevel();
   enemy().RagdollActive(true, false);
   enemy().ApplyForce(Vector3(0.0f, 100.0f, 0.0f));
-  EXPECT_EQ(log.count("Enemy on LionRoot/Lion: head Head has no Rigidbody"), 1);
+  ASSERT_EQ(faults.count("Enemy", "head"), 1);
+  EXPECT_EQ(faults.find("Enemy", "head")->path, "LionRoot/Lion");
+  EXPECT_EQ(faults.find("Enemy", "head")->message.rfind("Head has no Rigidbody", 0), 0u);
   EXPECT_FALSE(bodyBone().isKinematic()) << "the other bones are still freed";
   frames(4);
   EXPECT_LT(bodyBone().velocity().y, 0.5f) << "nothing threw the body";

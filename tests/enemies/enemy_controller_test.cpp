@@ -1,4 +1,5 @@
 #include "lion_fixture.h"
+#include "support/hub_watcher.h"
 
 #include "platform/camera/camera.h"
 #include "platform/physics/joint_components.h"
@@ -9,7 +10,7 @@ namespace tall {
 namespace {
 
 using testing::expectNearV;
-using testing::HubCount;
+using testing::HubWatcher;
 using testing::LionTest;
 
 class LionAttack : public LionTest {
@@ -39,7 +40,7 @@ TEST_F(LionAttack, TheLeapTheWarningSignAndTheKillComeOnTime) {
     SCOPED_TRACE("attack " + std::to_string(c.attackDuration) + " s, sign at " + std::to_string(c.percent));
     controllerFields["attackDuration"] = c.attackDuration;
     controllerFields["warningSignTogglePercent"] = c.percent;
-    HubCount lose(EventManager::OnLose);
+    HubWatcher lose({"OnLose"});
     loadLevel();
     float leap = -1, attach = -1, sign = -1, death = -1;
     for (int i = 0; i < 200 && death < 0; ++i) {
@@ -61,7 +62,7 @@ TEST_F(LionAttack, TheLeapTheWarningSignAndTheKillComeOnTime) {
     EXPECT_GT(sign, leap + c.percent * c.attackDuration);
     EXPECT_LE(sign, leap + c.percent * c.attackDuration + kDt + 1e-4f);
     EXPECT_NEAR(death, attach + c.attackDuration, kDt + 1e-4f);
-    EXPECT_EQ(lose.count, 1);
+    EXPECT_EQ(lose.count("OnLose"), 1);
     frames(4);
     EXPECT_EQ(lionRootT().parent(), nullptr) << "the lost game makes the lion let go";
     EXPECT_EQ(headJoint(), nullptr);
@@ -160,7 +161,7 @@ TEST_F(LionAttack, ALionExplodedAfterItsLastLeapStepNeitherAttachesNorKills) {
 }
 
 TEST_F(LionAttack, AnExplosionWhileHangingLetsGoAndThrowsTheLion) {
-  HubCount lose(EventManager::OnLose);
+  HubWatcher lose({"OnLose"});
   loadLevel();
   framesUntil([&] { return controller().bIsAttacking; });
   frames(4);
@@ -179,7 +180,7 @@ TEST_F(LionAttack, AnExplosionWhileHangingLetsGoAndThrowsTheLion) {
   EXPECT_LT(headBone().transform().position().y, 1.0f) << "the released lion lies on the ground";
   frames(36);
   EXPECT_TRUE(player().BIsAlive());
-  EXPECT_EQ(lose.count, 0);
+  EXPECT_EQ(lose.count("OnLose"), 0);
 }
 
 TEST_F(LionAttack, TheFinishLineThrowsEveryLivingLionUpAndBackAndLeavesTheDeadLying) {
@@ -249,7 +250,7 @@ TEST_F(LionAttack, TheEndOfTheGameReleasesAHangingLionWhichStandsIdle) {
 }
 
 TEST_F(LionAttack, ALionMidLeapWhenTheGameEndsLandsBackAndNeverAttaches) {
-  HubCount win(EventManager::OnWin);
+  HubWatcher win({"OnWin"});
   loadLevel();
   // Past the finish line: a death there dances and wins a second time after a delay.
   player().BIsPlayingEndLevel(true);
@@ -266,7 +267,7 @@ TEST_F(LionAttack, ALionMidLeapWhenTheGameEndsLandsBackAndNeverAttaches) {
   EXPECT_EQ(anim().currentStateName(), "Idle");
   runSeconds(14.0, kDt);
   EXPECT_TRUE(player().BIsAlive());
-  EXPECT_EQ(win.count, 1) << "no second win";
+  EXPECT_EQ(win.count("OnWin"), 1) << "no second win";
 }
 
 TEST_F(LionAttack, TheEndOfTheGameLeavesADeadLionLying) {

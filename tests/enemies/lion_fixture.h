@@ -29,17 +29,6 @@ inline void expectNearV(Vector3 actual, Vector3 expected, const std::string& wha
   EXPECT_NEAR(actual.z, expected.z, tolerance) << what << " (z)";
 }
 
-// Counts the fires of one argument-less hub event while it lives.
-struct HubCount {
-  explicit HubCount(HubEvent<>& e) : event(e) { event.subscribe(this, &HubCount::seen); }
-  ~HubCount() { event.unsubscribe(this, &HubCount::seen); }
-  HubCount(const HubCount&) = delete;
-  HubCount& operator=(const HubCount&) = delete;
-  void seen() { ++count; }
-  HubEvent<>& event;
-  int count = 0;
-};
-
 class LionTest : public FlowTest {
  protected:
   static constexpr float kDt = 0.0625f;

@@ -30,14 +30,6 @@ inline void writeFile(const std::filesystem::path& path, const std::string& text
   std::ofstream(path) << text;
 }
 
-// Counts the hub's OnSceneStart fires while it lives.
-struct SceneStartCounter {
-  int count = 0;
-  void SceneStart() { ++count; }
-  SceneStartCounter() { EventManager::OnSceneStart.subscribe(this, &SceneStartCounter::SceneStart); }
-  ~SceneStartCounter() { EventManager::OnSceneStart.unsubscribe(this, &SceneStartCounter::SceneStart); }
-};
-
 class FlowTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,4 +1,5 @@
 #include "flow/game_controller.h"
+#include "support/hub_watcher.h"
 #include "flow/scene_system.h"
 #include "flow_fixture.h"
 
@@ -6,7 +7,7 @@ namespace tall {
 namespace {
 
 using testing::FlowTest;
-using testing::SceneStartCounter;
+using testing::HubWatcher;
 
 TEST(LevelSceneIndex, LevelsPlayInACycleAfterTheLogoAndLoadingScenes) {
   struct Case {
@@ -26,7 +27,7 @@ TEST(LevelSceneIndex, LevelsPlayInACycleAfterTheLogoAndLoadingScenes) {
 
 TEST_F(FlowTest, FirstStartRunsLogoThenLoadingThenTheFirstLevel) {
   Engine& e = startEngine();
-  SceneStartCounter starts;
+  HubWatcher starts({"OnSceneStart"});
   LogCapture log(true);
   ASSERT_TRUE(e.scenes.loadNow(0));
   EXPECT_EQ(e.scenes.activeSceneName(), "Logo");
@@ -41,7 +42,7 @@ TEST_F(FlowTest, FirstStartRunsLogoThenLoadingThenTheFirstLevel) {
   EXPECT_EQ(e.scenes.activeSceneIndex(), 2);
   EXPECT_FALSE(e.store.hasKey(kLevelToLoadKey)) << "loading a level does not touch the counter";
   runFrames(1);
-  EXPECT_EQ(starts.count, 3) << "OnSceneStart fires once in every scene, logo and loading included";
+  EXPECT_EQ(starts.count("OnSceneStart"), 3) << "OnSceneStart fires once in every scene, logo and loading included";
   EXPECT_EQ(log.count("XXX4"), 3) << "one XXX line per scene, with the scene count";
   ASSERT_TRUE(SceneSystem::instance);
   EXPECT_EQ(SceneSystem::instance->sceneType, SceneTypes::Game);
@@ -163,21 +164,17 @@ TEST_F(FlowTest, AnApplicationRestartResumesAfterTheLastCompletedLevel) {
 }
 
 // A counter on OnFruitEaten that reads the count inside the handler.
-struct FruitWatcher {
-  std::vector<int> seen;
-  void FruitEaten() { seen.push_back(GameController::Instance->FruitCount()); }
-};
 
 TEST_F(FlowTest, FruitEatenHandlersReadTheRaisedCount) {
   Engine& e = startEngine();
   ASSERT_TRUE(e.scenes.loadNow(2));
   runFrames(1);
-  FruitWatcher w;
-  EventManager::OnFruitEaten.subscribe(&w, &FruitWatcher::FruitEaten);
+  std::vector<int> seen;
+  HubWatcher w({"OnFruitEaten"});
+  w.onFire("OnFruitEaten", [&] { seen.push_back(GameController::Instance->FruitCount()); });
   GameController::Instance->IncreaseFruitCount();
   GameController::Instance->IncreaseFruitCount();
-  EventManager::OnFruitEaten.unsubscribe(&w, &FruitWatcher::FruitEaten);
-  EXPECT_EQ(w.seen, (std::vector<int>{1, 2}));
+  EXPECT_EQ(seen, (std::vector<int>{1, 2}));
 }
 
 TEST_F(FlowTest, TheFirstGameControllerKeepsTheRoleAndALaterOneTakesItsObjectAway) {

@@ -1,5 +1,5 @@
 #include "giraffe_fixture.h"
-#include "hit_watch.h"
+#include "support/hub_watcher.h"
 
 #include <cmath>
 
@@ -8,7 +8,7 @@ namespace {
 
 using testing::expectNear;
 using testing::GiraffeTest;
-using testing::HitWatch;
+using testing::HubWatcher;
 
 class Dance : public GiraffeTest {
  protected:
@@ -24,7 +24,7 @@ TEST_F(Dance, TheXKeyStartsADanceThatNothingEnds) {
   loadLevel();
   EventManager::StartGameEvent();
   frame();
-  HitWatch watch;
+  HubWatcher watch({"OnHeadHit", "OnLose", "OnWin", "OnDance"});
   const int64_t pressFrame = engine().clock.frameCount() + 1;
   pressX();
   frame();
@@ -33,7 +33,7 @@ TEST_F(Dance, TheXKeyStartsADanceThatNothingEnds) {
   const Vector3 beforeDance = giraffe().position();
   frame();
   ASSERT_EQ(watch.order(), (std::vector<std::string>{"OnDance"}));
-  EXPECT_EQ(watch.entries[0].frame, pressFrame + 1);
+  EXPECT_EQ(watch.fires()[0].frame, pressFrame + 1);
   EXPECT_TRUE(player().BCanDance());
   expectNear(giraffe().position(), beforeDance, "the run stands still while the giraffe dances");
 
@@ -56,7 +56,7 @@ TEST_F(Dance, TheHeadCirclesTheGameDirectionByAFixedAnglePerStep) {
     SCOPED_TRACE(c.name);
     gameDirection = Vector3(1.0f, 0.0f, 0.0f);
     loadLevel();
-    HitWatch watch;
+    HubWatcher watch({"OnHeadHit", "OnLose", "OnWin", "OnDance"});
     placeHead(Vector3(0.5f, 3.5f, 0.0f));  // the first step puts it back to rest first
     for (int i = 0; i < c.routines; ++i) player().StartDanceRoutine(0.0f);
     frame();
@@ -113,14 +113,14 @@ TEST_F(Dance, ASecondDanceGoesOnFromWhereTheCircleWas) {
 
 TEST_F(Dance, TheDelayHoldsTheDanceBack) {
   loadLevel();
-  HitWatch watch;
+  HubWatcher watch({"OnHeadHit", "OnLose", "OnWin", "OnDance"});
   const int64_t start = engine().clock.frameCount();
   player().StartDanceRoutine(0.5f);
   frames(3);
   EXPECT_FALSE(player().BCanDance());
   frame();
   ASSERT_EQ(watch.count("OnDance"), 1);
-  EXPECT_EQ(watch.entries[0].frame, start + 4);
+  EXPECT_EQ(watch.fires()[0].frame, start + 4);
   EXPECT_TRUE(player().BCanDance());
 }
 

@@ -9,6 +9,8 @@
 #include "giraffe/player_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
+#include "scenes/giraffe_scene.h"
+#include "support/hub_watcher.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -28,37 +30,24 @@ inline void expectNear(Vector3 actual, Vector3 expected, const std::string& what
 inline nlohmann::json vec(Vector3 v) { return nlohmann::json::array({v.x, v.y, v.z}); }
 inline nlohmann::json vec(Vector2 v) { return nlohmann::json::array({v.x, v.y}); }
 
-// The run's hub events while it lives, in order; at the finish line it also notes whether the
-// end-level area was already active and whether the giraffe already played the end level.
+// The run's hub events while it lives (progress reports and the finish line); at the finish line
+// it also notes whether the end-level area was already active and the giraffe already played it.
 struct RunWatcher {
-  std::vector<float> progress;
-  std::vector<std::string> order;
-  int finishLinePasses = 0;
+  HubWatcher hub{{"NotifyUI", "OnPassFinishLine"}};
   bool endLevelActiveAtFinish = false;
   bool playingEndLevelAtFinish = false;
 
-  void Notify(float p) {
-    progress.push_back(p);
-    order.push_back("NotifyUI");
-  }
-  void FinishLine() {
-    ++finishLinePasses;
-    order.push_back("OnPassFinishLine");
-    SceneObject* endLevel = engine().world.find("EndLevel");
-    endLevelActiveAtFinish = endLevel && endLevel->activeSelf();
-    Player* p = engine().world.findFirstActive<Player>();
-    playingEndLevelAtFinish = p && p->BIsPlayingEndLevel();
-  }
   RunWatcher() {
-    EventManager::NotifyUI.subscribe(this, &RunWatcher::Notify);
-    EventManager::OnPassFinishLine.subscribe(this, &RunWatcher::FinishLine);
+    hub.onFire("OnPassFinishLine", [this] {
+      SceneObject* endLevel = engine().world.find("EndLevel");
+      endLevelActiveAtFinish = endLevel && endLevel->activeSelf();
+      Player* p = engine().world.findFirstActive<Player>();
+      playingEndLevelAtFinish = p && p->BIsPlayingEndLevel();
+    });
   }
-  ~RunWatcher() {
-    EventManager::NotifyUI.unsubscribe(this, &RunWatcher::Notify);
-    EventManager::OnPassFinishLine.unsubscribe(this, &RunWatcher::FinishLine);
-  }
-  RunWatcher(const RunWatcher&) = delete;
-  RunWatcher& operator=(const RunWatcher&) = delete;
+  std::vector<float> progress() const { return hub.args<float>("NotifyUI"); }
+  int finishLinePasses() const { return hub.count("OnPassFinishLine"); }
+  std::vector<std::string> order() const { return hub.order(); }
 };
 
 class GiraffeTest : public FlowTest {
@@ -69,12 +58,7 @@ class GiraffeTest : public FlowTest {
   // The level's tuning; a test changes these before loadLevel().
   Vector3 giraffeStart{5.0f, 0.0f, -3.0f};
   Vector3 headLocal{0.0f, 3.0f, 0.0f};
-  nlohmann::json playerFields = {{"type", "Player"},
-                                 {"head", "Giraffe/Head"},
-                                 {"body", "Giraffe/Body"},
-                                 {"headRotationPivot", "Giraffe/HeadPivot"},
-                                 {"headClampXMinMax", {-1.0, 1.0}},
-                                 {"headClampYMinMax", {2.0, 4.0}}};
+  nlohmann::json playerFields = scenes::giraffePlayer();
   // Still by default, so that steering cases read the head's offset alone.
   nlohmann::json controllerFields = {{"type", "PlayerController"}, {"runSpeed", 0.0}};
   nlohmann::json headObject;  // null: the standard head (sphere, kinematic body, two children)
@@ -91,15 +75,7 @@ class GiraffeTest : public FlowTest {
 
   QueuedInput pointer;
 
-  nlohmann::json standardHead() const {
-    return {{"name", "Head"},
-            {"layer", "GiraffeHead"},
-            {"transform", {{"position", vec(headLocal)}}},
-            {"components",
-             {{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
-              {{"type", "SphereCollider"}, {"radius", kHeadRadius}}}},
-            {"children", {{{"name", "Jaw"}}, {{"name", "Stun"}}}}};
-  }
+  nlohmann::json standardHead() const { return scenes::giraffeHead(headLocal, kHeadRadius); }
 
   // Writes the level, loads it and runs its first frame, in which the scene starts.
   void loadLevel() {
@@ -113,14 +89,13 @@ class GiraffeTest : public FlowTest {
         {"components", {playerFields, controllerFields}},
         {"children",
          {headObject.is_null() ? standardHead() : headObject,
-          {{"name", "HeadPivot"}, {"transform", {{"position", vec(pivotLocal)}}}},
+          scenes::giraffePivot(pivotLocal),
           body}}};
     for (const nlohmann::json& c : giraffeComponents) giraffe["components"].push_back(c);
     for (const nlohmann::json& c : giraffeChildren) giraffe["children"].push_back(c);
     nlohmann::json objects = {
-        {{"name", "SceneSystem"}, {"components", {{{"type", "SceneSystem"}, {"sceneType", "Game"}}}}},
-        {{"name", "GameController"},
-         {"components", {{{"type", "GameController"}, {"gameDirection", vec(gameDirection)}, {"endLevel", "EndLevel"}}}}},
+        scenes::sceneSystemObject(),
+        scenes::gameControllerObject(gameDirection),
         giraffe,
         {{"name", "EndLevel"}, {"active", false}, {"transform", {{"position", {5, 0, 20}}}}}};
     if (withFinishLine) {
@@ -130,7 +105,7 @@ class GiraffeTest : public FlowTest {
     for (const nlohmann::json& o : extraObjects) objects.push_back(o);
     const nlohmann::json scene = {{"name", "Run"}, {"objects", objects}};
 
-    Engine& e = startOneSceneBuild("run.json", scene.dump(2), R"({"layers": {"0": "Default", "8": "GiraffeHead", "9": "Obstacle"}})");
+    Engine& e = startOneSceneBuild("run.json", scene.dump(2), scenes::kGiraffeLayers);
     // One pixel of drag is one unit on the axes, so offsets read straight from the formula.
     e.input.setAxisSensitivity(kAxisMouseX, 1.0f);
     e.input.setAxisSensitivity(kAxisMouseY, 1.0f);

@@ -12,6 +12,7 @@
 #include "giraffe/player.h"
 #include "giraffe/player_controller.h"
 #include "platform/engine/engine.h"
+#include "scenes/giraffe_scene.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -54,19 +55,12 @@ class LegsTest : public FlowTest {
                          {"FootBL", "FootBR", {-0.25f, 0.0f, -0.5f}, true},
                          {"FootBR", "FootBL", {0.25f, 0.0f, -0.5f}, false}};
     nlohmann::json children = {
-        {{"name", "Head"},
-         {"layer", "GiraffeHead"},
-         {"transform", {{"position", {0.0, 3.0, 0.6}}}},
-         {"components",
-          {{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
-           {{"type", "SphereCollider"}, {"radius", 0.25}}}},
-         {"children", {{{"name", "Jaw"}}, {{"name", "Stun"}}}}},
-        {{"name", "HeadPivot"}, {"transform", {{"position", {0.0, 2.5, 0.6}}}}},
+        scenes::giraffeHead({0.0f, 3.0f, 0.6f}),
+        scenes::giraffePivot({0.0f, 2.5f, 0.6f}),
         {{"name", "Body"}, {"transform", {{"position", {0.0, 1.0, 0.0}}}}, {"children", bodyChildren}}};
     nlohmann::json objects = {
-        {{"name", "SceneSystem"}, {"components", {{{"type", "SceneSystem"}, {"sceneType", "Game"}}}}},
-        {{"name", "GameController"},
-         {"components", {{{"type", "GameController"}, {"gameDirection", legsVec(forward)}, {"endLevel", "EndLevel"}}}}},
+        scenes::sceneSystemObject(),
+        scenes::gameControllerObject(forward),
         {{"name", "Ground"},
          {"layer", groundLayer},
          {"transform", {{"position", {0.0, -0.5, 0.0}}}},
@@ -90,12 +84,7 @@ class LegsTest : public FlowTest {
     objects.push_back({{"name", "Giraffe"},
                        {"transform", {{"rotation", {0.0, giraffeYaw, 0.0}}}},
                        {"components",
-                        {{{"type", "Player"},
-                          {"head", "Giraffe/Head"},
-                          {"body", "Giraffe/Body"},
-                          {"headRotationPivot", "Giraffe/HeadPivot"},
-                          {"headClampXMinMax", {-1.0, 1.0}},
-                          {"headClampYMinMax", {2.0, 4.0}}},
+                        {scenes::giraffePlayer(),
                          {{"type", "PlayerController"}, {"runSpeed", runSpeed}, {"runDirection", legsVec(forward)}}}},
                        {"children", children}});
     const nlohmann::json scene = {{"name", "Legs"}, {"objects", objects}};

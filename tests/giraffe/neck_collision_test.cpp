@@ -1,7 +1,7 @@
 #include "giraffe/neck_collision_handler.h"
 #include "flow/level_fault.h"
 #include "giraffe_fixture.h"
-#include "hit_watch.h"
+#include "support/hub_watcher.h"
 #include "flow/obstacle.h"
 
 #include <cmath>
@@ -12,7 +12,7 @@ namespace tall {
 namespace {
 
 using testing::GiraffeTest;
-using testing::HitWatch;
+using testing::HubWatcher;
 using testing::vec;
 
 // An obstacle that only remembers how it was hit: whether a collider came with each hit.
@@ -91,13 +91,13 @@ TEST_F(NeckCollision, ANeckTouchOnABranchCostsOneHeartThroughTheHandlerAlone) {
           {"layer", "Obstacle"},
           {"components",
            {{{"type", "BoxCollider"}, {"size", {0.2, 0.2, 2.0}}}, {{"type", "RopeCollider"}}, {{"type", "TreeBranch"}}}}}}}});
-  HitWatch watch;
+  HubWatcher watch({"OnHeadHit", "OnLose", "OnWin", "OnDance"});
   loadNeckLevel();
   EXPECT_EQ(player().Health(), 2);
   frames(24);  // the shake (1 s) and the shrink (0.5 s) are over
   EXPECT_EQ(player().Health(), 2) << "the branch takes no heart of its own for a neck touch";
   ASSERT_EQ(watch.order(), (std::vector<std::string>{"OnHeadHit"}));
-  EXPECT_EQ(watch.entries[0].arg, 1);
+  EXPECT_EQ(watch.fires()[0].args[0], 1);
   testing::expectNear(engine().world.find("Branch")->transform().localScale(), Vector3(0.0f), "the branch shrank away");
 }
 
@@ -106,7 +106,7 @@ TEST_F(NeckCollision, TwoObstaclesInOneReportCostOneHeartAndOnlyTheFirstInTheSol
   // the report lists contacts by particle first, so Low comes first.
   addStick("High", 2.5f, 0.002f);
   addStick("Low", 1.4f, 0.002f);
-  HitWatch watch;
+  HubWatcher watch({"OnHeadHit", "OnLose", "OnWin", "OnDance"});
   loadNeckLevel();
   ASSERT_GE(neck().solver()->lastContacts().size(), 2u);
   EXPECT_EQ(player().Health(), 2);
@@ -161,18 +161,18 @@ TEST_F(NeckCollision, AContactCountsOnlyBelowTheCollisionDistanceAndOnlyOnTheObs
 
 TEST_F(NeckCollision, TheNeckIsDeafWhileTheHeadSwings) {
   addStick("Stick", 2.0f, 0.002f);
-  HitWatch watch;
+  HubWatcher watch({"OnHeadHit", "OnLose", "OnWin", "OnDance"});
   loadNeckLevel();
   const int64_t first = engine().clock.frameCount();
   // A hit's swing takes this frame's end and two more at 0.125 s frames; the frame after, the
   // neck hears the stick again. The third hit kills.
   EXPECT_FALSE(handler().enabled());
   frames(6);
-  const std::vector<HitWatch::Entry> expected = {{"OnHeadHit", 1, first},
+  const std::vector<HubWatcher::Seen> expected = {{"OnHeadHit", 1, first},
                                                  {"OnHeadHit", 1, first + 3},
                                                  {"OnHeadHit", 1, first + 6},
                                                  {"OnLose", 0, first + 6}};
-  EXPECT_EQ(watch.entries, expected);
+  EXPECT_EQ(watch.seen(), expected);
   EXPECT_EQ(stick("Stick").hitsWithCollider, (std::vector<bool>{false, false, false}));
 }
 

@@ -126,15 +126,15 @@ TEST_F(TheRun, NotifyUIEveryRunningLateTickThenTheFinishLineOnceBeforeTheEndLeve
   EventManager::StartGameEvent();
   frames(15);
 
-  ASSERT_EQ(w.progress.size(), 10u) << "one report per frame up to the finish line, none after";
-  for (size_t i = 0; i < w.progress.size(); ++i) {
-    EXPECT_NEAR(w.progress[i], 0.1f * static_cast<float>(i + 1), 1e-5f) << "frame " << i + 1;
+  ASSERT_EQ(w.progress().size(), 10u) << "one report per frame up to the finish line, none after";
+  for (size_t i = 0; i < w.progress().size(); ++i) {
+    EXPECT_NEAR(w.progress()[i], 0.1f * static_cast<float>(i + 1), 1e-5f) << "frame " << i + 1;
   }
-  EXPECT_GE(w.progress.back(), 1.0f);
-  EXPECT_EQ(w.finishLinePasses, 1);
-  ASSERT_EQ(w.order.size(), 11u);
-  EXPECT_EQ(w.order[9], "NotifyUI");
-  EXPECT_EQ(w.order[10], "OnPassFinishLine") << "the last report, then the finish line";
+  EXPECT_GE(w.progress().back(), 1.0f);
+  EXPECT_EQ(w.finishLinePasses(), 1);
+  ASSERT_EQ(w.order().size(), 11u);
+  EXPECT_EQ(w.order()[9], "NotifyUI");
+  EXPECT_EQ(w.order()[10], "OnPassFinishLine") << "the last report, then the finish line";
   EXPECT_FALSE(w.endLevelActiveAtFinish) << "OnPassFinishLine comes before the end level is active";
   EXPECT_FALSE(w.playingEndLevelAtFinish);
 
@@ -149,7 +149,7 @@ TEST_F(TheRun, NotifyUIEveryRunningLateTickThenTheFinishLineOnceBeforeTheEndLeve
   moveTo({4, 0});
   frame();
   EXPECT_NEAR(headOffset().x, before.x + 0.5f, 1e-5f) << "steering goes on in the end level";
-  EXPECT_EQ(w.progress.size(), 10u);
+  EXPECT_EQ(w.progress().size(), 10u);
 }
 
 TEST_F(TheRun, ProgressIsReportedEveryFrameAlsoWhenItDoesNotChange) {
@@ -157,7 +157,7 @@ TEST_F(TheRun, ProgressIsReportedEveryFrameAlsoWhenItDoesNotChange) {
   RunWatcher w;
   EventManager::StartGameEvent();
   frames(4);
-  EXPECT_EQ(w.progress, (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_EQ(w.progress(), (std::vector<float>{0, 0, 0, 0}));
 }
 
 TEST_F(TheRun, ARunDirectionOfLengthTwoDoublesTheSpeedAndTheDistanceToRun) {
@@ -170,12 +170,12 @@ TEST_F(TheRun, ARunDirectionOfLengthTwoDoublesTheSpeedAndTheDistanceToRun) {
   EXPECT_NEAR(giraffe().position().z, -2.0f, 1e-5f) << "4 x 2 units per second for 0.125 s";
   frames(9);
   EXPECT_NEAR(giraffe().position().z, finishLinePosition.z, 1e-4f);
-  EXPECT_NEAR(w.progress.back(), 0.5f, 1e-5f) << "on the finish line, half the measured run is covered";
-  EXPECT_EQ(w.finishLinePasses, 0);
+  EXPECT_NEAR(w.progress().back(), 0.5f, 1e-5f) << "on the finish line, half the measured run is covered";
+  EXPECT_EQ(w.finishLinePasses(), 0);
   frames(10);
-  EXPECT_EQ(w.finishLinePasses, 1) << "passed after twice the distance to the finish line";
-  ASSERT_EQ(w.progress.size(), 20u);
-  EXPECT_NEAR(w.progress.back(), 1.0f, 1e-5f);
+  EXPECT_EQ(w.finishLinePasses(), 1) << "passed after twice the distance to the finish line";
+  ASSERT_EQ(w.progress().size(), 20u);
+  EXPECT_NEAR(w.progress().back(), 1.0f, 1e-5f);
   EXPECT_NEAR(giraffe().position().z, 17.0f, 1e-4f);
 }
 
@@ -207,7 +207,7 @@ TEST_F(TheRun, TheRunStepDoesNothingUntilStartedNorWhileDeadDancingOrDebugging) 
     frames(3);
     expectNear(giraffe().position(), body, "the giraffe stands still");
     expectNear(head().position(), headOutside, "the head neither follows nor is clamped");
-    EXPECT_TRUE(w.progress.empty());
+    EXPECT_TRUE(w.progress().empty());
     release({40, 40});
     frame();
   }
@@ -221,7 +221,7 @@ TEST_F(TheRun, AfterWinOrLoseNothingMovesEvenWhileThePointerDrags) {
     RunWatcher w;
     EventManager::StartGameEvent();
     frames(2);
-    ASSERT_EQ(w.progress.size(), 2u);
+    ASSERT_EQ(w.progress().size(), 2u);
     fire();
     const Vector3 body = giraffe().position(), headAt = head().position();
     press({0, 0});
@@ -230,7 +230,7 @@ TEST_F(TheRun, AfterWinOrLoseNothingMovesEvenWhileThePointerDrags) {
     frames(3);
     expectNear(giraffe().position(), body, "the giraffe");
     expectNear(head().position(), headAt, "the head");
-    EXPECT_EQ(w.progress.size(), 2u) << "no more progress reports";
+    EXPECT_EQ(w.progress().size(), 2u) << "no more progress reports";
     release({40, 40});
     frame();
   }
@@ -247,8 +247,8 @@ TEST_F(TheRun, ALevelWithoutAFinishLineSaysSoAndRunsWithoutProgress) {
   EventManager::StartGameEvent();
   frames(20);
   EXPECT_NEAR(giraffe().position().z, 17.0f, 1e-4f) << "the giraffe still runs";
-  EXPECT_TRUE(w.progress.empty());
-  EXPECT_EQ(w.finishLinePasses, 0);
+  EXPECT_TRUE(w.progress().empty());
+  EXPECT_EQ(w.finishLinePasses(), 0);
   EXPECT_FALSE(engine().world.find("EndLevel")->activeSelf());
 }
 
@@ -259,8 +259,8 @@ TEST_F(TheRun, AFinishLineOnTheStartPointIsPassedInTheFirstFrameWithProgressOne)
   RunWatcher w;
   EventManager::StartGameEvent();
   frames(3);
-  EXPECT_EQ(w.progress, (std::vector<float>{1.0f})) << "a run of length zero is covered at once, never NaN";
-  EXPECT_EQ(w.finishLinePasses, 1);
+  EXPECT_EQ(w.progress(), (std::vector<float>{1.0f})) << "a run of length zero is covered at once, never NaN";
+  EXPECT_EQ(w.finishLinePasses(), 1);
 }
 
 }  // namespace

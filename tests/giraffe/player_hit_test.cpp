@@ -1,6 +1,6 @@
 #include "giraffe_fixture.h"
 #include "flow/level_fault.h"
-#include "hit_watch.h"
+#include "support/hub_watcher.h"
 
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@ namespace {
 
 using testing::expectNear;
 using testing::GiraffeTest;
-using testing::HitWatch;
+using testing::HubWatcher;
 
 class PlayerHit : public GiraffeTest {
  protected:
@@ -49,7 +49,7 @@ TEST_F(PlayerHit, HealthFallsByTheDamageAndTheGiraffeDiesAtZero) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     loadLevel();
-    HitWatch watch;
+    HubWatcher watch({"OnHeadHit", "OnLose", "OnWin", "OnDance"});
     for (size_t i = 0; i < c.hits.size(); ++i) {
       player().DecreaseHealth(c.hits[i]);
       EXPECT_EQ(player().Health(), c.healthAfter[i]) << "after hit " << i + 1;
@@ -60,9 +60,9 @@ TEST_F(PlayerHit, HealthFallsByTheDamageAndTheGiraffeDiesAtZero) {
     // The hit's event goes out before the death check, so the lose comes after the fatal hit.
     if (c.diesAtHit != 0) expected.insert(expected.begin() + c.diesAtHit, "OnLose");
     EXPECT_EQ(watch.order(), expected);
-    for (size_t i = 0, hit = 0; i < watch.entries.size(); ++i) {
-      if (watch.entries[i].event == "OnHeadHit") {
-        EXPECT_EQ(watch.entries[i].arg, c.hits[hit++]) << "the damage just taken";
+    for (size_t i = 0, hit = 0; i < watch.fires().size(); ++i) {
+      if (watch.fires()[i].event == "OnHeadHit") {
+        EXPECT_EQ(watch.fires()[i].args[0], c.hits[hit++]) << "the damage just taken";
       }
     }
   }
@@ -73,7 +73,7 @@ TEST_F(PlayerHit, AHitOnADeadGiraffeSwingsAndTellsButChangesNothingElse) {
   loadLevel();
   player().DecreaseHealth(1);
   frames(4);
-  HitWatch watch;
+  HubWatcher watch({"OnHeadHit", "OnLose", "OnWin", "OnDance"});
   const Vector3 headBefore = head().position();
   player().DecreaseHealth(1);
   EXPECT_EQ(player().Health(), 0);
@@ -82,7 +82,7 @@ TEST_F(PlayerHit, AHitOnADeadGiraffeSwingsAndTellsButChangesNothingElse) {
   EXPECT_FALSE(headBody().detectCollisions()) << "and its collisions are off for the swing";
   frames(4);
   ASSERT_EQ(watch.order(), (std::vector<std::string>{"OnHeadHit"})) << "no second lose";
-  EXPECT_EQ(watch.entries[0].arg, 1);
+  EXPECT_EQ(watch.fires()[0].args[0], 1);
 }
 
 TEST_F(PlayerHit, OnlyTheFirstDeathCounts) {
@@ -97,7 +97,7 @@ TEST_F(PlayerHit, OnlyTheFirstDeathCounts) {
     SCOPED_TRACE(c.name);
     withDeathEffect(1.0f, Vector3(0.0f));
     loadLevel();
-    HitWatch watch;
+    HubWatcher watch({"OnHeadHit", "OnLose", "OnWin", "OnDance"});
     player().OnDeath(c.first);
     frames(2);
     const int copies = static_cast<int>(deathEffects().size());
@@ -112,7 +112,7 @@ TEST_F(PlayerHit, OnlyTheFirstDeathCounts) {
 TEST_F(PlayerHit, AnAttackLeavesTheDeathEffectWhereTheGiraffeDiedForTwoAndAHalfSeconds) {
   withDeathEffect(3.0f, Vector3(0.0f, 1.0f, 2.0f));
   loadLevel();
-  HitWatch watch;
+  HubWatcher watch({"OnHeadHit", "OnLose", "OnWin", "OnDance"});
   player().OnDeath(true);
   std::vector<SceneObject*> effects = deathEffects();
   ASSERT_EQ(effects.size(), 1u);
@@ -177,7 +177,7 @@ TEST_F(PlayerHit, DeathInTheRunTurnsTheGiraffeIntoARagdoll) {
   frames(3);
   expectNear(head().position(), headAtRest, "the downward speed does nothing to a kinematic head");
 
-  HitWatch watch;
+  HubWatcher watch({"OnHeadHit", "OnLose", "OnWin", "OnDance"});
   player().DecreaseHealth(3);
   EXPECT_TRUE(bodyBox.enabled());
   EXPECT_TRUE(legBox.enabled());
@@ -197,7 +197,7 @@ TEST_F(PlayerHit, ADeathAfterTheFinishLineDancesAndWinsInsteadOfLosing) {
   giraffeComponents.push_back({{"type", "Animator"}});
   loadLevel();
   player().BIsPlayingEndLevel(true);
-  HitWatch watch;
+  HubWatcher watch({"OnHeadHit", "OnLose", "OnWin", "OnDance"});
   const int64_t hitFrame = engine().clock.frameCount();
   player().DecreaseHealth(3);
   EXPECT_FALSE(player().BIsAlive());
@@ -206,9 +206,9 @@ TEST_F(PlayerHit, ADeathAfterTheFinishLineDancesAndWinsInsteadOfLosing) {
   EXPECT_FALSE(find("Giraffe/Head/Jaw")->activeSelf());
   frames(12);
   // The dance waits its zero delay to the next frame; the win follows 1 s (8 frames) after the death.
-  const std::vector<HitWatch::Entry> expected = {
+  const std::vector<HubWatcher::Seen> expected = {
       {"OnHeadHit", 3, hitFrame}, {"OnDance", 0, hitFrame + 1}, {"OnWin", 0, hitFrame + 8}};
-  EXPECT_EQ(watch.entries, expected);
+  EXPECT_EQ(watch.seen(), expected);
   EXPECT_FALSE(player().BCanDance()) << "the win ends the dance";
   const Vector3 headAfterWin = head().localPosition();
   frames(3);
@@ -219,12 +219,12 @@ TEST_F(PlayerHit, ADeathAfterTheFinishLineDancesAndWinsInsteadOfLosing) {
 TEST_F(PlayerHit, TheDefaultDanceBeforeTheWinLastsTenSeconds) {
   loadLevel();
   player().BIsPlayingEndLevel(true);
-  HitWatch watch;
+  HubWatcher watch({"OnHeadHit", "OnLose", "OnWin", "OnDance"});
   const int64_t deathFrame = engine().clock.frameCount();
   player().OnDeath(false);
   frames(81);
   ASSERT_EQ(watch.count("OnWin"), 1);
-  EXPECT_EQ(watch.entries.back().frame, deathFrame + 80);
+  EXPECT_EQ(watch.fires().back().frame, deathFrame + 80);
 }
 
 TEST_F(PlayerHit, TheSwingAddsTheElapsedFractionToEachStepAndTurnsAboutTheGiraffesRightAxis) {

@@ -11,6 +11,7 @@
 #include "level/tree_branch.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
+#include "scenes/giraffe_scene.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,16 +22,6 @@
 namespace tall::testing {
 
 inline nlohmann::json vec(Vector3 v) { return nlohmann::json::array({v.x, v.y, v.z}); }
-
-// The OnHeadHit values fired while it lives, in order.
-struct HeadHitWatcher {
-  std::vector<int> values;
-  void Hit(int val) { values.push_back(val); }
-  HeadHitWatcher() { EventManager::OnHeadHit.subscribe(this, &HeadHitWatcher::Hit); }
-  ~HeadHitWatcher() { EventManager::OnHeadHit.unsubscribe(this, &HeadHitWatcher::Hit); }
-  HeadHitWatcher(const HeadHitWatcher&) = delete;
-  HeadHitWatcher& operator=(const HeadHitWatcher&) = delete;
-};
 
 class LevelTest : public FlowTest {
  protected:
@@ -65,14 +56,8 @@ class LevelTest : public FlowTest {
   // Writes the level, loads it and runs its first frame, in which the scene starts.
   void loadLevel() {
     nlohmann::json children = {
-        {{"name", "Head"},
-         {"layer", "GiraffeHead"},
-         {"transform", {{"position", vec(headLocal)}}},
-         {"components",
-          {{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
-           {{"type", "SphereCollider"}, {"radius", 0.25}}}},
-         {"children", {{{"name", "Jaw"}}, {{"name", "Stun"}}}}},
-        {{"name", "HeadPivot"}, {"transform", {{"position", {0.0, 2.5, 0.0}}}}},
+        scenes::giraffeHead(headLocal),
+        scenes::giraffePivot({0.0f, 2.5f, 0.0f}),
         {{"name", "Body"}, {"transform", {{"position", {0.0, 1.0, 0.0}}}}},
         {{"name", "NeckBase"}, {"transform", {{"position", {0.0, 1.5, 0.0}}}}}};
     if (withNeck) {
@@ -87,23 +72,17 @@ class LevelTest : public FlowTest {
     }
     nlohmann::json giraffe = {{"name", "Giraffe"},
                               {"transform", {{"position", vec(giraffeStart)}}},
-                              {"components",
-                               {{{"type", "Player"},
-                                 {"head", "Giraffe/Head"},
-                                 {"body", "Giraffe/Body"},
-                                 {"headRotationPivot", "Giraffe/HeadPivot"},
-                                 {"headClampXMinMax", {-1.0, 1.0}},
-                                 {"headClampYMinMax", {2.0, 4.0}}}}},
+                              {"components", nlohmann::json::array({scenes::giraffePlayer()})},
                               {"children", children}};
     nlohmann::json objects = {
-        {{"name", "SceneSystem"}, {"components", {{{"type", "SceneSystem"}, {"sceneType", "Game"}}}}},
-        {{"name", "GameController"}, {"components", {{{"type", "GameController"}, {"gameDirection", {-1, 0, 0}}}}}},
+        scenes::sceneSystemObject(),
+        scenes::gameControllerObject({-1.0f, 0.0f, 0.0f}, ""),
         giraffe,
         branchObject()};
     for (const nlohmann::json& o : extraObjects) objects.push_back(o);
     const nlohmann::json scene = {{"name", "Run"}, {"objects", objects}};
 
-    startOneSceneBuild("run.json", scene.dump(2), R"({"layers": {"0": "Default", "8": "GiraffeHead", "9": "Obstacle"}})");
+    startOneSceneBuild("run.json", scene.dump(2), scenes::kGiraffeLayers);
     beforeLoad();
     ASSERT_TRUE(engine().scenes.loadNow(0));
     frame();

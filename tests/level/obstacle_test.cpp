@@ -1,9 +1,10 @@
 #include "level_fixture.h"
+#include "support/hub_watcher.h"
 
 namespace tall {
 namespace {
 
-using testing::HeadHitWatcher;
+using testing::HubWatcher;
 using testing::LevelTest;
 
 // A kind of obstacle that counts the runs of its scene-start override.
@@ -83,14 +84,14 @@ TEST_F(ObstacleSubscription, AnObstacleLeavesTheHubWhenItGoesAndABaseOneDoesNoth
   plain.setActive(true);
   EXPECT_EQ(EventManager::OnSceneStart.subscriberCount(), withAll);
 
-  HeadHitWatcher hits;
+  HubWatcher hits({"OnHeadHit"});
   Obstacle& base = *plain.getComponent<Obstacle>();
   base.ObstacleHit(&headCollider());
   base.ObstacleHit(nullptr);
   base.onTriggerEnter(headCollider());
   EventManager::OnSceneStartEvent();
   frames(2);
-  EXPECT_TRUE(hits.values.empty());
+  EXPECT_TRUE(hits.args<int>("OnHeadHit").empty());
   EXPECT_EQ(player().Health(), 3);
   EXPECT_FALSE(plain.getComponent<Collider>()->isTrigger()) << "the base's scene start touches nothing";
 

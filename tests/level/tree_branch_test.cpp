@@ -1,4 +1,5 @@
 #include "level_fixture.h"
+#include "support/hub_watcher.h"
 #include "flow/level_fault.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 namespace tall {
 namespace {
 
-using testing::HeadHitWatcher;
+using testing::HubWatcher;
 using testing::LevelTest;
 
 // Degrees between two rotations.
@@ -47,7 +48,7 @@ TEST_F(TreeBranchHit, TheHeadCostsOneHeartTheNeckOneThroughItsHandlerAndEveryHit
     frames(2);
     ASSERT_FALSE(spent()) << "nothing touches the branch where it stands";
     ASSERT_EQ(player().Health(), 3);
-    HeadHitWatcher hits;
+    HubWatcher hits({"OnHeadHit"});
     switch (c.how) {
       case How::HeadEnters:
       case How::HeadEntersWithNeck:
@@ -65,7 +66,7 @@ TEST_F(TreeBranchHit, TheHeadCostsOneHeartTheNeckOneThroughItsHandlerAndEveryHit
     }
     // Long enough for the head's swing to end, so that the neck listens again.
     frames(4);
-    EXPECT_EQ(hits.values, c.headHits);
+    EXPECT_EQ(hits.args<int>("OnHeadHit"), c.headHits);
     EXPECT_EQ(player().Health(), 3 - static_cast<int>(c.headHits.size()));
     EXPECT_TRUE(spent()) << "the branch's collider and rope collider are destroyed";
 
@@ -73,7 +74,7 @@ TEST_F(TreeBranchHit, TheHeadCostsOneHeartTheNeckOneThroughItsHandlerAndEveryHit
     branch().ObstacleHit(&headCollider());
     branch().ObstacleHit(nullptr);
     frames(8);
-    EXPECT_EQ(hits.values, c.headHits) << "a spent branch takes no more health, from any source";
+    EXPECT_EQ(hits.args<int>("OnHeadHit"), c.headHits) << "a spent branch takes no more health, from any source";
     EXPECT_TRUE(isZeroScale(visibleBranch().localScale())) << "the shake ran and the branch shrank away";
   }
 }
@@ -208,11 +209,11 @@ TEST_F(TreeBranchLevelFaults, AMissingPartOfTheHierarchyIsLoggedAndOnlyThatActio
     FaultCapture faults;
     branchHasParent = false;
     loadLevel();
-    HeadHitWatcher hits;
+    HubWatcher hits({"OnHeadHit"});
     branch().ObstacleHit(&headCollider());
     branch().StartPositionCheckRoutine();
     frames(2);
-    EXPECT_EQ(hits.values, std::vector<int>{1}) << "the heart is still taken";
+    EXPECT_EQ(hits.args<int>("OnHeadHit"), std::vector<int>{1}) << "the heart is still taken";
     EXPECT_TRUE(spent());
     ASSERT_EQ(faults.count("TreeBranch", ""), 2) << "one for the hit, one for the watch";
     const std::vector<LevelFault> hierarchy = faults.of("TreeBranch", "");

@@ -1,4 +1,5 @@
 #include "ui_fixture.h"
+#include "support/hub_watcher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +7,7 @@
 namespace tall {
 namespace {
 
-using testing::StartGameCounter;
+using testing::HubWatcher;
 using testing::UiTest;
 
 const std::vector<bool> kStartShown{true, false, false, false};
@@ -27,13 +28,13 @@ TEST_F(UiTest, TheSceneStartShowsTheStartScreenAndPlayStartsTheRunOnce) {
   ASSERT_TRUE(loaded_);
   EXPECT_EQ(screens(), kStartShown);
 
-  StartGameCounter starts;
+  HubWatcher starts({"StartGame"});
   tap("UI/StartScreen/Play");
-  EXPECT_EQ(starts.count, 1);
+  EXPECT_EQ(starts.count("StartGame"), 1);
   EXPECT_EQ(screens(), kPlayShown) << "the StartGame handler swaps the start screen for the play screen";
 
   tap("UI/StartScreen/Play");
-  EXPECT_EQ(starts.count, 1) << "a second tap where Play was finds no button: the start screen is gone";
+  EXPECT_EQ(starts.count("StartGame"), 1) << "a second tap where Play was finds no button: the start screen is gone";
 }
 
 TEST_F(UiTest, ASceneStartLeavesEachButtonWithOneCodeListenerAndKeepsTheFilesBindings) {
@@ -53,9 +54,9 @@ TEST_F(UiTest, ASceneStartLeavesEachButtonWithOneCodeListenerAndKeepsTheFilesBin
     EXPECT_EQ(buttonAt(path).onClick.bindings().size(), 1u) << "bindings the level data makes are not code's to remove";
   }
   for (const char* path : buttons) buttonAt(path).onClick.setBindings({});
-  StartGameCounter starts;
+  HubWatcher starts({"StartGame"});
   tap("UI/StartScreen/Play");
-  EXPECT_EQ(starts.count, 1);
+  EXPECT_EQ(starts.count("StartGame"), 1);
   EXPECT_EQ(strayCalls, 0);
 }
 

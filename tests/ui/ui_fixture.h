@@ -177,12 +177,4 @@ class UiTest : public FlowTest {
       {"objects", {{{"name", "SceneSystem"}, {"components", {{{"type", "SceneSystem"}, {"sceneType", "Game"}}}}}}}};
 };
 
-// Counts the hub's StartGame fires while it lives.
-struct StartGameCounter {
-  int count = 0;
-  void GameStart() { ++count; }
-  StartGameCounter() { EventManager::StartGame.subscribe(this, &StartGameCounter::GameStart); }
-  ~StartGameCounter() { EventManager::StartGame.unsubscribe(this, &StartGameCounter::GameStart); }
-};
-
 }  // namespace tall::testing

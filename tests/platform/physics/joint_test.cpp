@@ -1,6 +1,6 @@
 // Joints: a fixed joint holds, a ball joint keeps to its swing cone and twist range, a chain hangs
 // from a body moved by code, and removing a joint frees its bodies.
-#include "physics_scenes.h"
+#include "scenes/physics_scenes.h"
 #include "physics_test_world.h"
 
 #include <gtest/gtest.h>

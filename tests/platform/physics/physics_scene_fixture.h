@@ -2,7 +2,7 @@
 // callbacks it gets.
 #pragma once
 
-#include "physics_scene_rig.h"
+#include "scenes/physics_scene_rig.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // the optional trace and the first scene.
 #pragma once
 
-#include "host_input.h"
-#include "option_reader.h"
+#include "host/host_input.h"
+#include "host/option_reader.h"
 #include "platform/engine/engine.h"
 
 #include <memory>

@@ -1,13 +1,14 @@
-#include "game_session.h"
+#include "host/game_session.h"
 
-#include "asset_root.h"
 #include "autopilot/autopilot.h"
-#include "level_tally.h"
 #include "game/game_components.h"
+#include "game/samples.h"
 #include "flow/game_state.h"
+#include "host/asset_root.h"
+#include "host/level_tally.h"
+#include "host/play_presser.h"
+#include "host/trace_writer.h"
 #include "platform/render/render.h"
-#include "play_presser.h"
-#include "trace_writer.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -86,7 +87,19 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& o, Vector2 
   if (o.trace) s->tally_ = std::make_unique<LevelTally>(engine);
 
   int first = 0;
-  if (!o.scene.empty()) {
+  if (!o.sample.empty()) {
+    const Sample* sample = findSample(o.sample);
+    if (!sample) {
+      error = "no sample '" + o.sample + "' (`--sample list` names them)";
+      return nullptr;
+    }
+    if (!o.scene.empty()) {
+      error = "--sample and --scene name two first scenes; give one";
+      return nullptr;
+    }
+    // The sample alone makes the build list, so a scene load stays inside it.
+    engine.scenes.setBuildList({sample->file});
+  } else if (!o.scene.empty()) {
     first = resolveScene(engine.scenes, o.scene);
     if (first < 0) {
       error = "the build list has no scene '" + o.scene + "'";

@@ -1,4 +1,4 @@
-#include "option_reader.h"
+#include "host/option_reader.h"
 
 #include "platform/analytics/analytics.h"
 
@@ -78,6 +78,7 @@ OptionResult OptionReader::sessionOption(const std::string& a, SessionOptions& o
   }
   if (a == "--assets") return result(value(a, o.assetsDir, error));
   if (a == "--scene") return result(value(a, o.scene, error));
+  if (a == "--sample") return result(value(a, o.sample, error));
   if (a == "--input") return result(value(a, o.inputScript, error));
   if (a == "--settings") return result(value(a, o.settingsFile, error));
   if (a == "--audio-out") return result(value(a, o.audioOut, error));

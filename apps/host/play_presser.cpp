@@ -1,4 +1,4 @@
-#include "play_presser.h"
+#include "host/play_presser.h"
 
 #include "flow/event_manager.h"
 #include "platform/canvas/canvas.h"

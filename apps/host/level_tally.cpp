@@ -1,4 +1,4 @@
-#include "level_tally.h"
+#include "host/level_tally.h"
 
 #include "flow/event_manager.h"
 #include "flow/game_state.h"

@@ -1,4 +1,4 @@
-#include "asset_root.h"
+#include "host/asset_root.h"
 
 #include <filesystem>
 #include <system_error>

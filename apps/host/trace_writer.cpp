@@ -1,4 +1,4 @@
-#include "trace_writer.h"
+#include "host/trace_writer.h"
 
 #include "flow/event_manager.h"
 #include "platform/engine/engine.h"

@@ -2,7 +2,7 @@
 // a run without a window or a script still gets past the start screen.
 #pragma once
 
-#include "host_input.h"
+#include "host/host_input.h"
 #include "platform/core/handle.h"
 #include "platform/core/scene_object.h"
 #include "platform/engine/engine.h"

@@ -1,4 +1,4 @@
-#include "frame_times.h"
+#include "host/frame_times.h"
 
 #include <cstdio>
 

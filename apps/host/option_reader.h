@@ -13,6 +13,7 @@ namespace tall {
 struct SessionOptions {
   std::string assetsDir;     // empty: found from the working folder or beside the executable
   std::string scene;         // empty: the build list from its first scene
+  std::string sample;        // --sample NAME: a sandbox scene instead of the build list ("list": name them)
   std::string inputScript;   // empty: no script
   std::string settingsFile;  // empty: the user's settings file
   uint64_t seed = 1;
@@ -43,7 +44,8 @@ class OptionReader {
   bool wholeNumber(const std::string& option, int64_t min, int64_t max, const char* expects, int64_t& out,
                    std::string& error);
 
-  // --assets, --scene, --input, --settings, --seed, --trace, --play, --audio-out, --bot, --analytics-url.
+  // --assets, --scene, --sample, --input, --settings, --seed, --trace, --play, --audio-out, --bot,
+  // --analytics-url.
   OptionResult sessionOption(const std::string& option, SessionOptions& o, std::string& error);
 
  private:

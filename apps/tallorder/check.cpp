@@ -1,6 +1,6 @@
 #include "check.h"
 
-#include "asset_root.h"
+#include "host/asset_root.h"
 #include "flow/game_controller.h"
 #include "flow/scene_system.h"
 #include "game/game_components.h"

@@ -2,8 +2,8 @@
 
 #include "flow/event_manager.h"
 #include "flow/scene_system.h"
-#include "game_session.h"
-#include "trace_writer.h"
+#include "host/game_session.h"
+#include "host/trace_writer.h"
 
 #include <cstdio>
 #include <fstream>

@@ -5,22 +5,16 @@
 #include "endlevel/end_level_point.h"
 #include "platform/canvas/text.h"
 #include "platform/mesh/mesh_renderer.h"
+#include "support/hub_watcher.h"
 
 namespace tall {
 namespace {
 
-using testing::FireWatch;
+using testing::HubWatcher;
 using testing::RunTest;
 
 constexpr float kEndLevelX = -126.0f;  // Level1's end-level area
 constexpr float kFinishX = -120.0f;
-
-struct HitWatch {
-  std::vector<int> hits;
-  void Hit(int damage) { hits.push_back(damage); }
-  HitWatch() { EventManager::OnHeadHit.subscribe(this, &HitWatch::Hit); }
-  ~HitWatch() { EventManager::OnHeadHit.unsubscribe(this, &HitWatch::Hit); }
-};
 
 class EndLevelTest : public RunTest {
  protected:
@@ -45,10 +39,10 @@ class EndLevelTest : public RunTest {
 };
 
 TEST_F(EndLevelTest, TheWallsStandThirtyApartFromDistinctTemplatesOnlyTheFirstShownAndTheDummyWaitsAtIt) {
-  FireWatch finish(EventManager::OnPassFinishLine);
+  HubWatcher finish({"OnPassFinishLine"});
   startNearTheFinish();
   seconds(0.5f);
-  ASSERT_EQ(finish.count, 1);
+  ASSERT_EQ(finish.count("OnPassFinishLine"), 1);
   ASSERT_NE(controller(), nullptr) << "the finish line activates the end-level area";
   const std::vector<ObjectRef>& walls = controller()->SpawnedWalls();
   ASSERT_EQ(walls.size(), 5u);
@@ -85,22 +79,20 @@ TEST_F(EndLevelTest, TheWallsStandThirtyApartFromDistinctTemplatesOnlyTheFirstSh
 // A head that never lines up meets the first wall: three hearts at once, the dance, and still the
 // win, with no wall passed on the win screen.
 TEST_F(EndLevelTest, AnIdleHeadHitsTheFirstWallLosesThreeHeartsAtOnceAndStillWinsWithNoWallPassed) {
-  FireWatch dance(EventManager::OnDance);
-  FireWatch win(EventManager::OnWin);
-  FireWatch lose(EventManager::OnLose);
-  HitWatch hits;
+  HubWatcher hub({"OnDance", "OnWin", "OnLose", "OnHeadHit"});
   startNearTheFinish();
   // The lowest corner of the head's window on the left: no wall's gap lines up with it.
   for (int i = 0; i < 90; ++i) steerTowards({kAcrossMin, kHeightMin});
   pointer(InputEventKind::PointerUp, {270, 480});
   seconds(30.0f);
   // Every touch of a piece costs three hearts; a head touching two pieces in one step pays twice.
-  ASSERT_FALSE(hits.hits.empty());
-  for (int damage : hits.hits) EXPECT_EQ(damage, 3);
+  const std::vector<int> hits = hub.args<int>("OnHeadHit");
+  ASSERT_FALSE(hits.empty());
+  for (int damage : hits) EXPECT_EQ(damage, 3);
   EXPECT_EQ(player().Health(), 0);
-  EXPECT_EQ(dance.count, 1);
-  EXPECT_EQ(win.count, 1) << "one win, even after the dance's own delay has run out";
-  EXPECT_EQ(lose.count, 0);
+  EXPECT_EQ(hub.count("OnDance"), 1);
+  EXPECT_EQ(hub.count("OnWin"), 1) << "one win, even after the dance's own delay has run out";
+  EXPECT_EQ(hub.count("OnLose"), 0);
   ASSERT_NE(controller(), nullptr);
   EXPECT_EQ(controller()->SuccessCount(), 0);
   EXPECT_TRUE(object("GameCanvas/WinCanvas").activeSelf());

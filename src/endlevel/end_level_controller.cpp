@@ -1,11 +1,11 @@
 #include "endlevel/end_level_controller.h"
 
 #include "endlevel/end_level_point.h"
-#include "flow/event_manager.h"
 #include "flow/game_controller.h"
+#include "flow/instance_slot.h"
+#include "flow/level_fault.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
-#include "platform/log/log.h"
 
 #include <utility>
 
@@ -37,22 +37,8 @@ EndLevelController* EndLevelController::instance() {
   return dynamic_cast<EndLevelController*>(EndLevelArea::Instance.get());
 }
 
-void EndLevelController::logFault(const std::string& what) const {
-  logLine("EndLevelController on " + transform().path() + ": " + what);
-}
-
-void EndLevelController::onCreate() {
-  // The first live controller keeps the role; a later one takes its whole object away.
-  if (EndLevelArea* current = Instance.get(); current && current != this) {
-    world().destroy(object());
-    return;
-  }
-  Instance = this;
-}
-
-void EndLevelController::onEnable() { EventManager::OnDance.subscribe(this, &EndLevelController::DanceStarted); }
-
-void EndLevelController::onDisable() { EventManager::OnDance.unsubscribe(this, &EndLevelController::DanceStarted); }
+// The first live controller keeps the role; a later one takes its whole object away.
+void EndLevelController::onCreate() { claimFirstDestroyLater<EndLevelArea>(Instance, *this); }
 
 void EndLevelController::onFirstFrame() {
   if (Instance.get() != this) return;  // a duplicate on its way out
@@ -74,26 +60,21 @@ void EndLevelController::SpawnRandomWalls() {
   const int templates = static_cast<int>(wallPrefabs.size());
   if (wallSpawnAmount > templates) {
     // Never past the end of the list: one wall per template, and the win after the last of them.
-    logFault("wallSpawnAmount is " + std::to_string(wallSpawnAmount) + " but wallPrefabs holds " +
-             std::to_string(templates) + " templates; making " + std::to_string(templates) + " walls");
+    reportFault(*this, "wallSpawnAmount",
+                std::to_string(wallSpawnAmount) + " but wallPrefabs holds " + std::to_string(templates) +
+                    " templates; making " + std::to_string(templates) + " walls");
     wallSpawnAmount = templates;
   }
   SceneObject* parent = obstacles.get();
-  if (!parent) {
-    logFault("obstacles is not set; no walls are made");
-    return;
-  }
+  if (faultIf(!parent, *this, "obstacles", "not set; no walls are made")) return;
   const GameController* level = GameController::Instance.get();
-  if (!level) {
-    logFault("no GameController in the level; no game direction to lay the walls along");
-    return;
-  }
+  if (faultIf(!level, *this, "", "no GameController in the level; no game direction to lay the walls along")) return;
   const Vector3 origin = transform().position();
   for (int k = 0; k < wallSpawnAmount; ++k) {
     const SceneObject* tmpl = wallPrefabs[static_cast<size_t>(k)].get();
     if (!tmpl) {
-      logFault("wallPrefabs[" + std::to_string(k) + "] names no template; wall " + std::to_string(k + 1) +
-               " is left out");
+      reportFault(*this, "wallPrefabs",
+                  "entry " + std::to_string(k) + " names no template; wall " + std::to_string(k + 1) + " is left out");
       spawnedWalls.emplace_back();
       continue;
     }
@@ -110,7 +91,7 @@ void EndLevelController::SpawnRandomWalls() {
       gap->minAcceptDistance = minHeadAcceptDistance;
       gap->minAlignmentDistance = minHeadAlignmentDistance;
     } else {
-      logFault("wall " + wall.name() + " has no gap point; it cannot be passed");
+      reportFault(*this, "wallPrefabs", "wall " + wall.name() + " has no gap point; it cannot be passed");
     }
     if (k > 0) wall.setActive(false);
     spawnedWalls.emplace_back(&wall);
@@ -138,7 +119,7 @@ void EndLevelController::WinCheck() {
   if (giraffe) {
     giraffe->StartDanceRoutine(kDanceDelay);
   } else {
-    logFault("the level has no giraffe to dance");
+    reportFault(*this, "", "the level has no giraffe to dance");
   }
   if (const SceneObject* effect = endLevelParticles.get(); effect && giraffe) {
     instantiate(world(), *effect, giraffe->transform().position() + kCelebrationOffset,

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "flow/end_level_area.h"
+#include "flow/event_manager.h"
+#include "flow/hub_handlers.h"
 #include "platform/routines/routines.h"
 
 #include <string>
@@ -15,6 +17,7 @@ namespace tall {
 class EndLevelController : public EndLevelArea {
  public:
   TALL_COMPONENT(EndLevelController)
+  TALL_HUB_HANDLERS(EndLevelController)
 
   // The live end level, as the end level's own parts see it (the same as EndLevelArea::Instance).
   static EndLevelController* instance();
@@ -33,11 +36,12 @@ class EndLevelController : public EndLevelArea {
   void WinCheck();
 
   void onCreate() override;
-  void onEnable() override;
-  void onDisable() override;
   void onFirstFrame() override;
 
   static void declareFields(FieldList<EndLevelController>& f);
+  static void declareHandlers(HubHandlers<EndLevelController>& h) {
+    h.on(EventManager::OnDance, &EndLevelController::DanceStarted);
+  }
 
   float minHeadAcceptDistance = 0.75f;
   float minHeadAlignmentDistance = 0.75f;
@@ -49,7 +53,6 @@ class EndLevelController : public EndLevelArea {
   void ActivateWall();
   void DanceStarted();
   Routine WinDelay();
-  void logFault(const std::string& what) const;
 
   ObjectRef dummyGiraffe;
   ObjectRef dummyGiraffeHead;

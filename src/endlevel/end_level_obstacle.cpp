@@ -1,10 +1,10 @@
 #include "endlevel/end_level_obstacle.h"
 
 #include "flow/game_controller.h"
+#include "flow/level_fault.h"
 #include "flow/sound_names.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
-#include "platform/log/log.h"
 
 namespace tall {
 
@@ -21,14 +21,10 @@ void EndLevelObstacle::declareFields(FieldList<EndLevelObstacle>& f) {
   f.field("bCanMove", &EndLevelObstacle::bCanMove);
 }
 
-void EndLevelObstacle::logFault(const std::string& what) const {
-  logLine("EndLevelObstacle on " + transform().path() + ": " + what);
-}
-
 void EndLevelObstacle::onFirstFrame() {
   if (const GameController* level = GameController::Instance.get()) moveDirection = level->gameDirection;
   col = object().getComponent<Collider>();
-  if (!col) logFault("no Collider on the wall piece; the head cannot touch it");
+  faultIf(!col, *this, "col", "no Collider on the wall piece; the head cannot touch it");
 }
 
 void EndLevelObstacle::onTriggerEnter(Collider& other) {
@@ -67,7 +63,7 @@ Routine EndLevelObstacle::BreakAway(float delay) {
       const Transform& anchor = *t.child(t.childCount() - 1);
       instantiate(world(), *effect, anchor.position(), anchor.rotation());
     } else {
-      logFault("no child to anchor the break effect; none is shown");
+      reportFault(*this, "particleToPlay", "no child to anchor the break effect; none is shown");
     }
   }
   co_await WaitSeconds{delay};

@@ -37,7 +37,6 @@ class EndLevelObstacle : public Obstacle {
 
  private:
   Routine BreakAway(float delay);
-  void logFault(const std::string& what) const;
 
   Vector3 moveDirection{0.0f};
   float speed = 10.0f;

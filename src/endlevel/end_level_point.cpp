@@ -3,10 +3,10 @@
 #include "endlevel/end_level_controller.h"
 #include "endlevel/end_level_obstacle.h"
 #include "flow/game_controller.h"
+#include "flow/level_fault.h"
 #include "flow/sound_names.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
-#include "platform/log/log.h"
 #include "platform/mesh/mesh_renderer.h"
 
 #include <cmath>
@@ -26,22 +26,18 @@ void EndLevelPoint::declareFields(FieldList<EndLevelPoint>& f) {
   f.field("dummyGiraffePosXOffset", &EndLevelPoint::dummyGiraffePosXOffset);
 }
 
-void EndLevelPoint::logFault(const std::string& what) const {
-  logLine("EndLevelPoint on " + transform().path() + ": " + what);
-}
-
 void EndLevelPoint::onFirstFrame() {
   col = object().getComponent<Collider>();
   if (Collider* c = col.get()) {
     c->setIsTrigger(true);
   } else {
-    logFault("no Collider on the gap point");
+    reportFault(*this, "col", "no Collider on the gap point");
   }
 
   Transform* t = transform().parent();
   for (int i = 0; i < 3 && t; ++i) t = t->childCount() > 0 ? t->child(0) : nullptr;
   outline_ = t ? t->object().getComponent<MeshRenderer>() : nullptr;
-  if (!outline_) logFault("no outline (a MeshRenderer at child 0 / 0 / 0 of the gap point's parent); it keeps its colour");
+  faultIf(!outline_, *this, "", "no outline (a MeshRenderer at child 0 / 0 / 0 of the gap point's parent); it keeps its colour");
 
   // A wall outside an end level (a template looked at on its own) has nothing to watch for; the
   // finish line says so when a level lacks its end level.
@@ -52,7 +48,7 @@ void EndLevelPoint::onFirstFrame() {
     const Vector3 p = dummy->transform().position();
     dummy->transform().setPosition(Vector3(transform().position().x + dummyGiraffePosXOffset, p.y, p.z));
   } else {
-    logFault("no dummy giraffe to move to this wall");
+    reportFault(*this, "", "no dummy giraffe to move to this wall");
   }
   engine().routines.start(*this, DistanceCheck());
 }
@@ -65,10 +61,7 @@ Routine EndLevelPoint::DistanceCheck() {
   const GameController* level = GameController::Instance.get();
   const Player* giraffe = level ? level->giraffe.get() : nullptr;
   const ObjectRef head = giraffe ? giraffe->Head() : ObjectRef();
-  if (!head) {
-    logFault("no giraffe head to watch; the wall cannot be passed");
-    co_return;
-  }
+  if (faultIf(!head, *this, "", "no giraffe head to watch; the wall cannot be passed")) co_return;
   const Vector3 own = transform().position();
   // Taken once: the gap's centre across the run does not follow the gap point afterwards.
   const Vector2 centre(own.y, own.z);
@@ -100,12 +93,12 @@ Routine EndLevelPoint::DistanceCheck() {
       if (EndLevelObstacle* piece = object().getComponentInParent<EndLevelObstacle>()) {
         piece->DisableObject(kPassedPieceDelay);
       } else {
-        logFault("no wall piece above the gap point to break away");
+        reportFault(*this, "", "no wall piece above the gap point to break away");
       }
       if (EndLevelController* end = EndLevelController::instance()) {
         end->OnWallPassed();
       } else {
-        logFault("no end level to report the pass to");
+        reportFault(*this, "", "no end level to report the pass to");
       }
       co_return;
     }

@@ -40,7 +40,6 @@ class EndLevelPoint : public Component {
  private:
   Routine DistanceCheck();
   void setOutline(Color color);
-  void logFault(const std::string& what) const;
 
   Handle<Collider> col;
   Handle<MeshRenderer> outline_;  // its own material instance is the outline's material

@@ -1,5 +1,7 @@
 #include "flow/sdk_manager.h"
 
+#include "flow/instance_slot.h"
+#include "flow/level_fault.h"
 #include "flow/scene_system.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
@@ -23,7 +25,7 @@ std::string levelLabel(int64_t completedLevels) {
 void SDKManager::declareFields(FieldList<SDKManager>&) {}
 
 void SDKManager::onCreate() {
-  if (!instance.get()) instance = this;
+  claimFirst(instance, *this);
   SocialLayer& social = engine().social;
   if (social.isInitialized()) {
     social.activateApp();
@@ -45,10 +47,7 @@ void SDKManager::OnHideGame(bool isGameShown) { engine().clock.setTimeScale(isGa
 
 void SDKManager::onFirstFrame() {
   SceneSystem* scenes = SceneSystem::instance.get();
-  if (!scenes) {
-    logLine("SDKManager on " + transform().path() + ": the scene has no SceneSystem; nothing is reported");
-    return;
-  }
+  if (faultIf(!scenes, *this, "", "the scene has no SceneSystem; nothing is reported")) return;
   switch (scenes->sceneType) {
     case SceneTypes::Game: SceneStartSDKManager(); break;
     case SceneTypes::Logo: StartAnalytics(); break;

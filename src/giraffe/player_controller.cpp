@@ -118,7 +118,7 @@ void PlayerController::FinishLinePassed() {
   if (EndLevelArea* end = EndLevelArea::Instance.get()) {
     if (Player* player = giraffe.get()) player->DummyGiraffeHead(end->DummyGiraffeHead());
   } else {
-    logLine("PlayerController on " + transform().path() + ": no end level in the end-level area; no dummy head to move");
+    reportFault(*this, "", "no end level in the end-level area; no dummy head to move");
   }
   bIsEndLevel = true;
   if (Player* player = giraffe.get()) player->BIsPlayingEndLevel(true);

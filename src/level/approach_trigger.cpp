@@ -1,11 +1,9 @@
 #include "level/approach_trigger.h"
 
-#include "flow/event_manager.h"
 #include "flow/game_controller.h"
+#include "flow/level_fault.h"
+#include "flow/run_distance.h"
 #include "giraffe/player.h"
-#include "platform/log/log.h"
-
-#include <cmath>
 
 namespace tall {
 
@@ -15,17 +13,12 @@ void ApproachTrigger::declareFields(FieldList<ApproachTrigger>& f) {
   f.field("animator", &ApproachTrigger::animator);
 }
 
-void ApproachTrigger::onEnable() { EventManager::StartGame.subscribe(this, &ApproachTrigger::GameStart); }
-
-void ApproachTrigger::onDisable() { EventManager::StartGame.unsubscribe(this, &ApproachTrigger::GameStart); }
-
 void ApproachTrigger::GameStart() {
-  const std::string at = "ApproachTrigger on " + transform().path() + ": ";
   if (!animator.get()) animator = object().getComponent<Animator>();
   GameController* controller = GameController::Instance.get();
   giraffe = controller ? controller->giraffe : Handle<Player>{};
-  if (!animator.get()) logLine(at + "animator: no Animator to set \"" + trigger + "\" on");
-  if (!giraffe.get()) logLine(at + "no giraffe in the level's GameController; \"" + trigger + "\" is never set");
+  faultIf(!animator.get(), *this, "animator", "no Animator to set \"" + trigger + "\" on");
+  faultIf(!giraffe.get(), *this, "", "no giraffe in the level's GameController; \"" + trigger + "\" is never set");
   bWatching = animator.get() && giraffe.get();
 }
 
@@ -34,7 +27,7 @@ void ApproachTrigger::onLateTick() {
   Animator* anim = animator.get();
   const Player* g = giraffe.get();
   if (!anim || !g) return;
-  if (std::fabs(g->transform().position().x) + distance < std::fabs(transform().position().x)) return;
+  if (runDistance(g->transform().position()) + distance < runDistance(transform().position())) return;
   bFired = true;
   anim->setTrigger(trigger);
 }

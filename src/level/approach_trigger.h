@@ -2,6 +2,8 @@
 // run: how a level starts a rope cutter's swing (or any one-off animation) as the giraffe nears.
 #pragma once
 
+#include "flow/event_manager.h"
+#include "flow/hub_handlers.h"
 #include "platform/anim/anim.h"
 #include "platform/scene/scene.h"
 
@@ -13,18 +15,18 @@ class Player;
 
 // {"type": "ApproachTrigger", "distance": 14, "trigger": "Cut"}: once the game has started, the
 // Animator on this object (or the one `animator` names) gets `trigger` in the first late tick in
-// which the giraffe's |x| is within `distance` of this object's |x| (the run goes along -x), once.
+// which the giraffe is within `distance` of this object along the run, once.
 class ApproachTrigger : public Component {
  public:
   TALL_COMPONENT(ApproachTrigger)
+  TALL_HUB_HANDLERS(ApproachTrigger)
 
   bool BFired() const { return bFired; }
 
-  void onEnable() override;
-  void onDisable() override;
   void onLateTick() override;
 
   static void declareFields(FieldList<ApproachTrigger>& f);
+  static void declareHandlers(HubHandlers<ApproachTrigger>& h) { h.on(EventManager::StartGame, &ApproachTrigger::GameStart); }
 
  private:
   float distance = 10.0f;  // world units along the run

@@ -3,6 +3,7 @@
 #include "flow/sound_names.h"
 #include "giraffe/player.h"
 #include "level/rope.h"
+#include "flow/level_fault.h"
 #include "platform/engine/engine.h"
 
 namespace tall {
@@ -23,7 +24,7 @@ void BeeHive::onTriggerEnter(Collider& other) {
   if (Player* player = other.object().getComponentInParent<Player>()) {
     player->DecreaseHealth(1);
   } else {
-    logFault("the head that touched it belongs to no Player; no heart is taken");
+    reportFault(*this, "", "the head that touched it belongs to no Player; no heart is taken");
   }
   HitBeeHive();
 }

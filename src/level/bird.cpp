@@ -1,11 +1,10 @@
 #include "level/bird.h"
 
-#include "flow/event_manager.h"
 #include "flow/game_controller.h"
+#include "flow/level_fault.h"
 #include "giraffe/player.h"
 #include "level/interactible.h"
 #include "platform/engine/engine.h"
-#include "platform/log/log.h"
 
 namespace tall {
 
@@ -21,20 +20,11 @@ void Bird::declareFields(FieldList<Bird>& f) {
   f.field("minDistanceToPlayer", &Bird::minDistanceToPlayer);
 }
 
-void Bird::logFault(const std::string& what) const { logLine("Bird on " + transform().path() + ": " + what); }
-
-void Bird::onEnable() {
-  EventManager::OnSceneStart.subscribe(this, &Bird::SceneStart);
-  EventManager::StartGame.subscribe(this, &Bird::GameStart);
-  EventManager::OnLose.subscribe(this, &Bird::GameEnd);
-  EventManager::OnWin.subscribe(this, &Bird::GameEnd);
-}
-
-void Bird::onDisable() {
-  EventManager::OnSceneStart.unsubscribe(this, &Bird::SceneStart);
-  EventManager::StartGame.unsubscribe(this, &Bird::GameStart);
-  EventManager::OnLose.unsubscribe(this, &Bird::GameEnd);
-  EventManager::OnWin.unsubscribe(this, &Bird::GameEnd);
+void Bird::declareHandlers(HubHandlers<Bird>& h) {
+  h.on(EventManager::OnSceneStart, &Bird::SceneStart)
+      .on(EventManager::StartGame, &Bird::GameStart)
+      .on(EventManager::OnLose, &Bird::GameEnd)
+      .on(EventManager::OnWin, &Bird::GameEnd);
 }
 
 void Bird::SceneStart() {
@@ -42,7 +32,7 @@ void Bird::SceneStart() {
   carriedItems = items ? &items->object() : nullptr;
   carriedItem = {};
   if (!items) {
-    logFault("no child 2 holding the carried items; it carries nothing");
+    reportFault(*this, "", "no child 2 holding the carried items; it carries nothing");
   } else {
     for (Transform* item : items->children()) {
       if (item->object().activeSelf()) {
@@ -54,7 +44,7 @@ void Bird::SceneStart() {
   GameController* controller = GameController::Instance.get();
   Player* player = controller ? controller->giraffe.get() : nullptr;
   giraffe = player ? &player->object() : nullptr;
-  if (!player) logFault("no giraffe in the level's GameController; its item never starts its growth hint");
+  faultIf(!player, *this, "", "no giraffe in the level's GameController; its item never starts its growth hint");
 }
 
 void Bird::GameStart() {

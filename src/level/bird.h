@@ -2,6 +2,8 @@
 // giraffe the item starts its growth hint, and a touch of the head makes the bird drop it.
 #pragma once
 
+#include "flow/event_manager.h"
+#include "flow/hub_handlers.h"
 #include "platform/routines/routines.h"
 #include "platform/scene/scene.h"
 
@@ -17,6 +19,7 @@ class Player;
 class Bird : public Component {
  public:
   TALL_COMPONENT(Bird)
+  TALL_HUB_HANDLERS(Bird)
 
   // Drops the carried item (set up again, then let fall) and removes the bird a second later. A
   // bird that carries nothing, or an item that is no interactible, is left as it is.
@@ -26,18 +29,16 @@ class Bird : public Component {
   // The item the bird carries, null when it carries none.
   SceneObject* CarriedItem() const { return carriedItem.get(); }
 
-  void onEnable() override;
-  void onDisable() override;
   void onLateTick() override;
 
   static void declareFields(FieldList<Bird>& f);
+  static void declareHandlers(HubHandlers<Bird>& h);
 
  private:
   void SceneStart();
   void GameStart();
   void GameEnd();
   Routine Removal();
-  void logFault(const std::string& what) const;
 
   float speed = 5.0f;                 // world units per second
   float distanceToDisable = 100.0f;   // world units from the start

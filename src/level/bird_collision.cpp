@@ -1,22 +1,17 @@
 #include "level/bird_collision.h"
 
-#include "flow/event_manager.h"
+#include "flow/level_fault.h"
 #include "level/bird.h"
 #include "platform/core/world.h"
-#include "platform/log/log.h"
 
 namespace tall {
-
-void BirdCollision::onEnable() { EventManager::StartGame.subscribe(this, &BirdCollision::GameStart); }
-
-void BirdCollision::onDisable() { EventManager::StartGame.unsubscribe(this, &BirdCollision::GameStart); }
 
 void BirdCollision::GameStart() {
   birdCollider = object().getComponent<Collider>();
   if (Collider* c = birdCollider.get()) {
     c->setIsTrigger(true);
   } else {
-    logLine("BirdCollision on " + transform().path() + ": no Collider; the head cannot touch the bird");
+    reportFault(*this, "birdCollider", "no Collider; the head cannot touch the bird");
   }
 }
 
@@ -27,7 +22,7 @@ void BirdCollision::onTriggerEnter(Collider& other) {
   if (Bird* bird = object().getComponentInParent<Bird>()) {
     bird->DropItem();
   } else {
-    logLine("BirdCollision on " + transform().path() + ": no Bird on it or above it; nothing is dropped");
+    reportFault(*this, "", "no Bird on it or above it; nothing is dropped");
   }
 }
 

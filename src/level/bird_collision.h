@@ -1,6 +1,8 @@
 // The bird's collider side: the head that touches the bird makes it drop its item, once.
 #pragma once
 
+#include "flow/event_manager.h"
+#include "flow/hub_handlers.h"
 #include "platform/physics/collider.h"
 #include "platform/scene/scene.h"
 
@@ -10,12 +12,12 @@ namespace tall {
 class BirdCollision : public Component {
  public:
   TALL_COMPONENT(BirdCollision)
+  TALL_HUB_HANDLERS(BirdCollision)
 
-  void onEnable() override;
-  void onDisable() override;
   void onTriggerEnter(Collider& other) override;
 
   static void declareFields(FieldList<BirdCollision>&) {}
+  static void declareHandlers(HubHandlers<BirdCollision>& h) { h.on(EventManager::StartGame, &BirdCollision::GameStart); }
 
  private:
   void GameStart();

@@ -2,6 +2,7 @@
 
 #include "flow/game_controller.h"
 #include "level/rope.h"
+#include "flow/level_fault.h"
 #include "platform/engine/engine.h"
 
 namespace tall {
@@ -16,7 +17,7 @@ void Fruit::SceneStart() {
   bShouldAffected = true;
   Transform* variants = transform().child(0);
   if (!variants) {
-    logFault("no child 0 holding the fruit's variants; it has no variant");
+    reportFault(*this, "", "no child 0 holding the fruit's variants; it has no variant");
     return;
   }
   for (int i = 0; i < variants->childCount(); ++i) {
@@ -43,7 +44,7 @@ void Fruit::HitFruit() {
     if (GameController* controller = GameController::Instance.get()) {
       controller->IncreaseFruitCount();
     } else {
-      logFault("no GameController in the level; the eaten fruit is not counted");
+      reportFault(*this, "", "no GameController in the level; the eaten fruit is not counted");
     }
   }
   if (SceneObject* glow = glowParticle.get()) glow->setActive(false);

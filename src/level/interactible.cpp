@@ -1,26 +1,12 @@
 #include "level/interactible.h"
 
-#include "flow/event_manager.h"
 #include "flow/game_controller.h"
+#include "flow/level_fault.h"
+#include "flow/run_distance.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
-#include "platform/log/log.h"
-
-#include <cmath>
 
 namespace tall {
-
-void Interactible::onEnable() {
-  // A pointer to the virtual member dispatches on the instance, so one entry in the base reaches
-  // the override of whatever kind this object is.
-  EventManager::OnSceneStart.subscribe(this, &Interactible::SceneStart);
-}
-
-void Interactible::onDisable() { EventManager::OnSceneStart.unsubscribe(this, &Interactible::SceneStart); }
-
-void Interactible::logFault(const std::string& what) const {
-  logLine(std::string(typeName()) + " on " + transform().path() + ": " + what);
-}
 
 bool Interactible::onLayer(const SceneObject& other, const char* layer) const {
   const int index = world().layers().layerOf(layer);
@@ -33,7 +19,7 @@ void Interactible::SceneStart() {
   if (Collider* c = col.get()) {
     c->setIsTrigger(true);
   } else {
-    logFault("no Collider; the head cannot touch it and it cannot land");
+    reportFault(*this, "col", "no Collider; the head cannot touch it and it cannot land");
   }
 }
 
@@ -46,8 +32,8 @@ void Interactible::InitiatePositionCheck() {
 }
 
 // Algorithm (the growth hint):
-//   1. Once: remember the object's place across the run, (world y, world z), and along it, |x|.
-//   2. Each frame until the head's |x| reaches the object's: d = the head's distance from that
+//   1. Once: remember the object's place across the run, (world y, world z), and along it.
+//   2. Each frame until the head has passed that place along the run: d = the head's distance from that
 //      place across the run; coming within minHeadAlignmentDistance grows the object to the
 //      desired scale, leaving it shrinks it back to the default, each over scaleDuration.
 // "Grown" starts true, so a head already in line at the first look does not grow the object.
@@ -55,19 +41,15 @@ Routine Interactible::GrowthHint(float defaultScale, float desiredScale) {
   GameController* controller = GameController::Instance.get();
   Player* giraffe = controller ? controller->giraffe.get() : nullptr;
   const Handle<SceneObject> head = giraffe ? giraffe->Head() : Handle<SceneObject>{};
-  if (!head.get()) {
-    logFault("no giraffe head in the level's GameController; no growth hint");
-    co_return;
-  }
+  if (faultIf(!head.get(), *this, "", "no giraffe head in the level's GameController; no growth hint")) co_return;
   const Vector3 at = transform().position();
   const Vector2 across(at.y, at.z);
-  const float along = std::fabs(at.x);
   bool grown = true;
   for (;;) {
     const SceneObject* h = head.get();
     if (!h) co_return;
     const Vector3 headAt = h->transform().position();
-    if (std::fabs(headAt.x) >= along) co_return;
+    if (hasPassed(headAt, at)) co_return;
     const float d = glm::length(across - Vector2(headAt.y, headAt.z));
     if (d <= minHeadAlignmentDistance && !grown) {
       grown = true;
@@ -86,7 +68,7 @@ void Interactible::Drop() {
   if (Collider* c = col.get()) {
     c->setIsTrigger(false);
   } else {
-    logFault("Drop: no Collider to make solid; it falls through everything");
+    reportFault(*this, "col", "Drop: no Collider to make solid; it falls through everything");
   }
   if (Rigidbody* body = rb.get()) {
     body->setIsKinematic(false);
@@ -108,7 +90,7 @@ void Interactible::onCollisionBegin(const Collision& collision) {
 
   if (collision.contacts.empty()) {
     // Nothing to put the effects at or to search around; the object still ends its fall.
-    logFault("landed with no contact point; no effects and no enemy search");
+    reportFault(*this, "", "landed with no contact point; no effects and no enemy search");
     object().setActive(false);
     if (activeChildObjectIndex != -1) SpreadShatteredObjects();
     return;
@@ -124,8 +106,9 @@ void Interactible::onCollisionBegin(const Collision& collision) {
 void Interactible::spawnVariantEffect(const std::vector<TemplateRef>& prefabs, const char* field, Vector3 at) const {
   if (prefabs.empty()) return;
   if (activeChildObjectIndex < 0 || activeChildObjectIndex >= static_cast<int>(prefabs.size())) {
-    logFault(std::string(field) + ": no entry for variant " + std::to_string(activeChildObjectIndex) + " of " +
-             std::to_string(prefabs.size()) + "; no effect");
+    reportFault(*this, field,
+                "no entry for variant " + std::to_string(activeChildObjectIndex) + " of " + std::to_string(prefabs.size()) +
+                    "; no effect");
     return;
   }
   if (const SceneObject* prefab = prefabs[static_cast<size_t>(activeChildObjectIndex)].get()) {

@@ -2,6 +2,8 @@
 // set-up, the growth hint while the head lines up with them, the drop, and the landing's blast.
 #pragma once
 
+#include "flow/event_manager.h"
+#include "flow/hub_handlers.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/routines/routines.h"
@@ -31,9 +33,9 @@ class Interactible : public Component {
   // The object takes part in the growth hint; fruit and hives set it at scene start.
   bool bShouldAffected = false;
 
-  // The scene-start handler is added here once, bound to the instance's own override.
-  void onEnable() override;
-  void onDisable() override;
+  // The scene-start handler is declared here once, bound to the instance's own override.
+  TALL_HUB_HANDLERS(Interactible)
+  static void declareHandlers(HubHandlers<Interactible>& h) { declareInteractibleHandlers(h); }
   // The landing: the first collision with the ground, a Default body or an enemy spawns the dust
   // and explosion effects, throws every enemy within explosionRadius, hides the object and
   // scatters its shattered pieces. Later collisions do nothing.
@@ -53,11 +55,10 @@ class Interactible : public Component {
   virtual void SceneEnd() {}
 
   // Spawns `prefabs[activeChildObjectIndex]` at `at`. An index outside the list is a fault of the
-  // level data, logged with the field's name; an empty list or an empty entry spawns nothing.
+  // level data, reported against `field`; an empty list or an empty entry spawns nothing.
   void spawnVariantEffect(const std::vector<TemplateRef>& prefabs, const char* field, Vector3 at) const;
   // Whether `other` sits on the layer of that name.
   bool onLayer(const SceneObject& other, const char* layer) const;
-  void logFault(const std::string& what) const;
 
   Handle<Collider> col;
   Handle<Rigidbody> rb;
@@ -67,6 +68,12 @@ class Interactible : public Component {
   float explosionRadius = 20.0f;
   float explosionForce = 50.0f;
   int activeChildObjectIndex = -1;
+
+  // A kind with handlers of its own lists these first (flow/hub_handlers.h).
+  template <class T>
+  static void declareInteractibleHandlers(HubHandlers<T>& h) {
+    h.on(EventManager::OnSceneStart, &Interactible::SceneStart);
+  }
 
   template <class T>
   static void declareInteractibleFields(FieldList<T>& f) {

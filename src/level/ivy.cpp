@@ -1,14 +1,12 @@
 #include "level/ivy.h"
 
-#include "flow/event_manager.h"
 #include "flow/game_controller.h"
+#include "flow/run_distance.h"
 #include "flow/scale_growth.h"
 #include "giraffe/player.h"
 #include "level/interactible.h"
 #include "level/tree_branch.h"
 #include "platform/engine/engine.h"
-
-#include <cmath>
 
 namespace tall {
 
@@ -22,16 +20,13 @@ constexpr float kShrinkSeconds = 0.5f;
 
 void Ivy::declareFields(FieldList<Ivy>& f) { f.field("scaleUpDistance", &Ivy::scaleUpDistance); }
 
-void Ivy::onEnable() { EventManager::OnSceneStart.subscribe(this, &Ivy::SceneStart); }
-void Ivy::onDisable() { EventManager::OnSceneStart.unsubscribe(this, &Ivy::SceneStart); }
-
 void Ivy::SceneStart() {
   GameController* controller = GameController::Instance.get();
   giraffe = controller ? controller->giraffe : Handle<Player>();
   initialScale = transform().localScale();
   transform().setLocalScale(Vector3(0.0f));
   bCanCheckXDistance = false;
-  xPos = std::fabs(transform().position().x);
+  xPos = runDistance(transform().position());
   col = object().getComponentInChildren<Collider>();
   if (Collider* c = col.get()) c->setEnabled(false);
 }
@@ -48,7 +43,7 @@ void Ivy::onTick() {
     tweenScaleUnmirrored(transform(), initialScale, kGrowSeconds, Ease::InOutBack).onComplete([self] {
       if (Ivy* ivy = self.get()) ivy->Arm();
     });
-  } else if (bCanCheckXDistance && xPos < std::fabs(them.x)) {
+  } else if (bCanCheckXDistance && xPos < runDistance(them)) {
     if (Collider* c = col.get()) c->setEnabled(false);
     tweenScaleUnmirrored(transform(), Vector3(0.0f), kShrinkSeconds, Ease::InOutBack).setDelay(kShrinkDelay);
     setEnabled(false);

@@ -2,6 +2,8 @@
 // the ground, then arms the tree branch or fruit it holds, and shrinks away once the giraffe has passed it.
 #pragma once
 
+#include "flow/event_manager.h"
+#include "flow/hub_handlers.h"
 #include "platform/physics/collider.h"
 #include "platform/scene/scene.h"
 
@@ -17,12 +19,12 @@ class Player;
 class Ivy : public Component {
  public:
   TALL_COMPONENT(Ivy)
+  TALL_HUB_HANDLERS(Ivy)
 
-  void onEnable() override;
-  void onDisable() override;
   void onTick() override;
 
   static void declareFields(FieldList<Ivy>& f);
+  static void declareHandlers(HubHandlers<Ivy>& h) { h.on(EventManager::OnSceneStart, &Ivy::SceneStart); }
 
  private:
   void SceneStart();
@@ -33,7 +35,7 @@ class Ivy : public Component {
   Vector3 initialScale{1.0f};
   bool bDoOnce = true;
   bool bCanCheckXDistance = false;
-  float xPos = 0.0f;
+  float xPos = 0.0f;  // how far along the run the ivy stands
   // A branch hit destroys its collider: held by a handle, never read once gone.
   Handle<Collider> col;
 };

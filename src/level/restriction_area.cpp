@@ -1,12 +1,11 @@
 #include "level/restriction_area.h"
 
-#include "flow/event_manager.h"
 #include "flow/game_controller.h"
+#include "flow/level_fault.h"
+#include "flow/run_distance.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
-
-#include <cmath>
 
 namespace tall {
 
@@ -25,13 +24,6 @@ void RestrictionArea::declareFields(FieldList<RestrictionArea>& f) {
   f.field("cameraTransitionDelay", &RestrictionArea::cameraTransitionDelay);
   f.field("bEffectCorridorCamera", &RestrictionArea::bEffectCorridorCamera);
   f.field("headRestrictionBounds", &RestrictionArea::headRestrictionBounds);
-}
-
-void RestrictionArea::onEnable() { EventManager::OnSceneStart.subscribe(this, &RestrictionArea::SceneStart); }
-void RestrictionArea::onDisable() { EventManager::OnSceneStart.unsubscribe(this, &RestrictionArea::SceneStart); }
-
-void RestrictionArea::logFault(const std::string& what) const {
-  logLine("RestrictionArea on " + transform().path() + ": " + what);
 }
 
 void RestrictionArea::SceneStart() {
@@ -61,38 +53,33 @@ void RestrictionArea::SceneStart() {
 
   Transform* firstWall = childOf(walls, 0);
   Transform* entrance = childOf(childOf(&transform(), kEntranceChild), 0);
-  if (!firstWall) {
-    logFault("no walls under child 0; the corridor's length is wall 0's x scale, so it never starts");
-    return;
-  }
-  if (!entrance) {
-    logFault("no entrance marker (child 0 of child 2); the corridor never starts");
-    return;
-  }
-  if (!giraffe) {
-    logFault("no giraffe in the level's GameController; the corridor never starts");
+  if (faultIf(!firstWall, *this, "",
+              "no walls under child 0; the corridor's length is wall 0's x scale, so it never starts") ||
+      faultIf(!entrance, *this, "", "no entrance marker (child 0 of child 2); the corridor never starts") ||
+      faultIf(!giraffe, *this, "", "no giraffe in the level's GameController; the corridor never starts")) {
     return;
   }
   areaLength = firstWall->localScale().x;
-  engine().routines.start(*this, DistanceCheck(entrance->position().x));
+  engine().routines.start(*this, DistanceCheck(entrance->position()));
 }
 
-Routine RestrictionArea::DistanceCheck(float startX) {
-  const float endPoint = startX - areaLength;
+Routine RestrictionArea::DistanceCheck(Vector3 entrance) {
+  // The corridor's far end lies areaLength further along the run (along -x) than its entrance.
+  const Vector3 exit = entrance - Vector3(areaLength, 0.0f, 0.0f);
   bool waitingForEntry = true;
   bool running = true;
   while (running) {
     Player* g = giraffe.get();
     if (!g) co_return;
-    const float along = std::fabs(g->transform().position().x);
+    const Vector3 at = g->transform().position();
     if (waitingForEntry) {
-      if (along >= std::fabs(startX)) {
+      if (hasPassed(at, entrance)) {
         waitingForEntry = false;
         EventManager::HeadRestrictEvent(true, bEffectCorridorCamera);
         g->RestrictHeadMovement(headRestrictionBounds.x, headRestrictionBounds.y, headRestrictionBounds.w,
                                 headRestrictionBounds.z);
       }
-    } else if (along >= std::fabs(endPoint)) {
+    } else if (hasPassed(at, exit)) {
       running = false;
       g->ResetHeadRestriction();
       engine().routines.start(*this, EndDelay());

@@ -2,6 +2,8 @@
 // the head's window narrows to the space between the walls and the camera takes a corridor view.
 #pragma once
 
+#include "flow/event_manager.h"
+#include "flow/hub_handlers.h"
 #include "platform/routines/routines.h"
 #include "platform/scene/scene.h"
 
@@ -19,22 +21,20 @@ class Player;
 class RestrictionArea : public Component {
  public:
   TALL_COMPONENT(RestrictionArea)
+  TALL_HUB_HANDLERS(RestrictionArea)
 
   // The head window inside the corridor, as offsets in the walls' frame: x horizontal minimum,
   // y horizontal maximum, z vertical maximum, w vertical minimum. Active walls replace their
   // component at scene start; a 0 left sets no limit on that side.
   Vector4 headRestrictionBounds{0.0f};
 
-  void onEnable() override;
-  void onDisable() override;
-
   static void declareFields(FieldList<RestrictionArea>& f);
+  static void declareHandlers(HubHandlers<RestrictionArea>& h) { h.on(EventManager::OnSceneStart, &RestrictionArea::SceneStart); }
 
  private:
   void SceneStart();
-  Routine DistanceCheck(float startX);
+  Routine DistanceCheck(Vector3 entrance);
   Routine EndDelay();
-  void logFault(const std::string& what) const;
 
   Handle<Player> giraffe;
   float cameraTransitionDelay = 1.0f;  // seconds from leaving to announcing the end

@@ -1,6 +1,7 @@
 #include "level/rope.h"
 
 #include "flow/sound_names.h"
+#include "flow/level_fault.h"
 #include "platform/engine/engine.h"
 #include "platform/mesh/mesh_renderer.h"
 
@@ -25,7 +26,7 @@ void Rope::onTriggerEnter(Collider& other) {
   Transform* assembly = transform().parent();
   Transform* hanging = assembly ? assembly->child(1) : nullptr;
   if (!hanging) {
-    logFault("no child 1 of the rope's parent hangs from it; nothing to cut loose");
+    reportFault(*this, "", "no child 1 of the rope's parent hangs from it; nothing to cut loose");
     return;
   }
   attachedObject = &hanging->object();
@@ -51,7 +52,7 @@ void Rope::InitCut(SceneObject& cutterGO) {
   Transform* holder = transform().child(0);
   Transform* mesh = holder ? holder->child(0) : nullptr;
   if (!mesh) {
-    logFault("no rope mesh (child 0 of child 0) to slice; the hanging object drops uncut");
+    reportFault(*this, "", "no rope mesh (child 0 of child 0) to slice; the hanging object drops uncut");
   } else {
     objectToCut = &mesh->object();
     mesh->setParent(nullptr, true);
@@ -60,7 +61,7 @@ void Rope::InitCut(SceneObject& cutterGO) {
       parts.upper->transform().setParent(transform().parent(), true);
       if (SceneObject* attached = attachedObject.get()) parts.lower->transform().setParent(&attached->transform(), true);
     } else {
-      logFault("the cutter at height " + std::to_string(cutterGO.transform().position().y) +
+      reportFault(*this, "", "the cutter at height " + std::to_string(cutterGO.transform().position().y) +
                " does not cut the rope mesh (" + parts.reason + "); the hanging object drops uncut");
     }
   }
@@ -81,14 +82,14 @@ void Rope::ResetRope() {
     if (Interactible* hanging = attached->getComponent<Interactible>()) {
       hanging->Drop();
     } else {
-      logFault("the object hanging from it (" + attached->transform().path() + ") is no Interactible; it stays");
+      reportFault(*this, "", "the object hanging from it (" + attached->transform().path() + ") is no Interactible; it stays");
     }
     attachedObject = {};
   }
   if (Transform* assembly = transform().parent()) {
     engine().tweens.tweenLocalScale(*assembly, 0.0f, kShrinkSeconds).setEase(Ease::InBack);
   } else {
-    logFault("no assembly (the rope's parent) to shrink away");
+    reportFault(*this, "", "no assembly (the rope's parent) to shrink away");
   }
 }
 

@@ -1,10 +1,9 @@
 #include "level/snake_branch.h"
 
-#include "flow/event_manager.h"
 #include "flow/game_controller.h"
+#include "flow/level_fault.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
-#include "platform/log/log.h"
 
 #include <cmath>
 
@@ -33,18 +32,11 @@ void SnakeBranch::declareFields(FieldList<SnakeBranch>& f) {
   f.field("scaleUpDistance", &SnakeBranch::scaleUpDistance);
 }
 
-void SnakeBranch::logFault(const std::string& what) const {
-  logLine("SnakeBranch on " + transform().path() + ": " + what);
-}
-
-void SnakeBranch::onEnable() { EventManager::OnSceneStart.subscribe(this, &SnakeBranch::SceneStart); }
-void SnakeBranch::onDisable() { EventManager::OnSceneStart.unsubscribe(this, &SnakeBranch::SceneStart); }
-
 void SnakeBranch::SceneStart() {
   GameController* controller = GameController::Instance.get();
   giraffe = controller ? controller->giraffe : Handle<Player>();
   if (transform().childCount() == 0) {
-    logFault("no model (child 0) to grow");
+    reportFault(*this, "", "no model (child 0) to grow");
     scaleObject = nullptr;
     return;
   }

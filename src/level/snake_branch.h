@@ -2,6 +2,8 @@
 // once the giraffe comes within reach, so that branches spring up ahead of the running giraffe.
 #pragma once
 
+#include "flow/event_manager.h"
+#include "flow/hub_handlers.h"
 #include "platform/scene/scene.h"
 
 #include <string>
@@ -19,16 +21,15 @@ void ScaleAround(Transform& target, const Transform& pivot, Vector3 newScale);
 class SnakeBranch : public Component {
  public:
   TALL_COMPONENT(SnakeBranch)
+  TALL_HUB_HANDLERS(SnakeBranch)
 
-  void onEnable() override;
-  void onDisable() override;
   void onTick() override;
 
   static void declareFields(FieldList<SnakeBranch>& f);
+  static void declareHandlers(HubHandlers<SnakeBranch>& h) { h.on(EventManager::OnSceneStart, &SnakeBranch::SceneStart); }
 
  private:
   void SceneStart();
-  void logFault(const std::string& what) const;
 
   float scaleUpDistance = 15.0f;  // world units, measured in 3D
   Handle<Player> giraffe;

@@ -1,6 +1,5 @@
 #include "ui/sound_cues.h"
 
-#include "flow/event_manager.h"
 #include "flow/sound_names.h"
 #include "platform/engine/engine.h"
 
@@ -12,16 +11,10 @@ void SoundCues::declareFields(FieldList<SoundCues>& f) {
   f.field("loseGain", &SoundCues::loseGain);
 }
 
-void SoundCues::onEnable() {
-  EventManager::OnFruitEaten.subscribe(this, &SoundCues::FruitEaten);
-  EventManager::OnWin.subscribe(this, &SoundCues::Win);
-  EventManager::OnLose.subscribe(this, &SoundCues::Lose);
-}
-
-void SoundCues::onDisable() {
-  EventManager::OnFruitEaten.unsubscribe(this, &SoundCues::FruitEaten);
-  EventManager::OnWin.unsubscribe(this, &SoundCues::Win);
-  EventManager::OnLose.unsubscribe(this, &SoundCues::Lose);
+void SoundCues::declareHandlers(HubHandlers<SoundCues>& h) {
+  h.on(EventManager::OnFruitEaten, &SoundCues::FruitEaten)
+      .on(EventManager::OnWin, &SoundCues::Win)
+      .on(EventManager::OnLose, &SoundCues::Lose);
 }
 
 void SoundCues::FruitEaten() { playSound(sound::kMunch, fruitGain); }

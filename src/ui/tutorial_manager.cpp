@@ -1,11 +1,11 @@
 #include "ui/tutorial_manager.h"
 
-#include "flow/event_manager.h"
 #include "flow/game_controller.h"
+#include "flow/instance_slot.h"
+#include "flow/level_fault.h"
 #include "flow/scale_growth.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
-#include "platform/log/log.h"
 
 namespace tall {
 
@@ -30,36 +30,20 @@ void TutorialManager::declareFields(FieldList<TutorialManager>& f) {
   f.field("minStepActivationDistance", &TutorialManager::minStepActivationDistance);
 }
 
-void TutorialManager::logFault(const std::string& what) const {
-  logLine("TutorialManager on " + transform().path() + ": " + what);
+void TutorialManager::declareHandlers(HubHandlers<TutorialManager>& h) {
+  h.on(EventManager::OnPassFinishLine, &TutorialManager::FinishLinePassed)
+      .on(EventManager::StartGame, &TutorialManager::GameStart)
+      .on(EventManager::OnLose, &TutorialManager::FinishLinePassed);
 }
 
-void TutorialManager::onCreate() {
-  if (TutorialManager* current = Instance.get(); current && current != this) {
-    world().destroy(object());
-    return;
-  }
-  Instance = this;
-}
-
-void TutorialManager::onEnable() {
-  EventManager::OnPassFinishLine.subscribe(this, &TutorialManager::FinishLinePassed);
-  EventManager::StartGame.subscribe(this, &TutorialManager::GameStart);
-  EventManager::OnLose.subscribe(this, &TutorialManager::FinishLinePassed);
-}
-
-void TutorialManager::onDisable() {
-  EventManager::OnPassFinishLine.unsubscribe(this, &TutorialManager::FinishLinePassed);
-  EventManager::StartGame.unsubscribe(this, &TutorialManager::GameStart);
-  EventManager::OnLose.unsubscribe(this, &TutorialManager::FinishLinePassed);
-}
+void TutorialManager::onCreate() { claimFirstDestroyLater(Instance, *this); }
 
 void TutorialManager::onFirstFrame() {
   currentStepIndex = 0;
   GameController* controller = GameController::Instance.get();
   giraffe = controller ? controller->giraffe : Handle<Player>();
-  if (!tutorialStepsObject) logFault("tutorialStepsObject is not set; there are no steps");
-  if (!tutorialCanvas) logFault("tutorialCanvas is not set; there are no hint panels");
+  faultIf(!tutorialStepsObject, *this, "tutorialStepsObject", "not set; there are no steps");
+  faultIf(!tutorialCanvas, *this, "tutorialCanvas", "not set; there are no hint panels");
   tutorialSteps = childrenOf(tutorialStepsObject);
   tutorialStepUIElements = childrenOf(tutorialCanvas);
 
@@ -67,12 +51,13 @@ void TutorialManager::onFirstFrame() {
   for (int i = 0; i < kAnimatorLevelsUp && up; ++i) up = up->parent();
   canvasAnim = up ? up->object().getComponent<Animator>() : nullptr;
   if (tutorialCanvas && !canvasAnim) {
-    logFault("no Animator three levels above tutorialCanvas; the hand animation does not play");
+    reportFault(*this, "tutorialCanvas", "no Animator three levels above it; the hand animation does not play");
   }
   if (tutorialSteps.size() != tutorialStepUIElements.size()) {
-    logFault(std::to_string(tutorialSteps.size()) + " step markers but " + std::to_string(tutorialStepUIElements.size()) +
-             " hint panels; the tutorial runs over the first " +
-             std::to_string(std::min(tutorialSteps.size(), tutorialStepUIElements.size())));
+    reportFault(*this, "",
+                std::to_string(tutorialSteps.size()) + " step markers but " +
+                    std::to_string(tutorialStepUIElements.size()) + " hint panels; the tutorial runs over the first " +
+                    std::to_string(std::min(tutorialSteps.size(), tutorialStepUIElements.size())));
   }
 }
 
@@ -105,7 +90,10 @@ void TutorialManager::reachStep() {
     Transform* first = panel->transform().child(0);
     if (first->childCount() > 0) pop = first->child(0);
   }
-  if (panel && !pop) logFault("hint panel " + panel->name() + " has no element to pop in (the first child of its first child)");
+  if (panel && !pop) {
+    reportFault(*this, "",
+                "hint panel " + panel->name() + " has no element to pop in (the first child of its first child)");
+  }
   Vector3 scale(1.0f);
   if (pop) {
     scale = pop->localScale();

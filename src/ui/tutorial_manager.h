@@ -2,6 +2,8 @@
 // run, a hand animation with the first, and the whole tutorial gone at the finish line or a loss.
 #pragma once
 
+#include "flow/event_manager.h"
+#include "flow/hub_handlers.h"
 #include "platform/anim/anim.h"
 #include "platform/routines/routines.h"
 #include "platform/scene/scene.h"
@@ -19,6 +21,7 @@ class Player;
 class TutorialManager : public Component {
  public:
   TALL_COMPONENT(TutorialManager)
+  TALL_HUB_HANDLERS(TutorialManager)
 
   // The level's tutorial: the first live one; a later one takes its whole object away.
   static inline Handle<TutorialManager> Instance;
@@ -30,18 +33,16 @@ class TutorialManager : public Component {
   int CurrentStepIndex() const { return currentStepIndex; }
 
   void onCreate() override;
-  void onEnable() override;
-  void onDisable() override;
   void onFirstFrame() override;
 
   static void declareFields(FieldList<TutorialManager>& f);
+  static void declareHandlers(HubHandlers<TutorialManager>& h);
 
  private:
   void GameStart();
   void FinishLinePassed();
   Routine ManageSteps();
   void reachStep();
-  void logFault(const std::string& what) const;
 
   ObjectRef tutorialStepsObject;
   ObjectRef tutorialCanvas;

@@ -1,5 +1,6 @@
 #include "interactible_fixture.h"
 
+#include "flow/level_fault.h"
 #include "level/bird_collision.h"
 
 namespace tall {
@@ -138,21 +139,24 @@ TEST_F(BirdTest, ABirdWithNothingToCarryOrNoGiraffeSaysSoAndFliesOn) {
     const char* name;
     bool holder;
     bool giraffe;
-    const char* line;
+    const char* says;  // how the fault's message begins
   };
   const Case cases[] = {
-      {"no child 2", false, true, "Bird on Bird: no child 2 holding the carried items; it carries nothing"},
-      {"no giraffe", true, false, "Bird on Bird: no giraffe in the level's GameController"},
+      {"no child 2", false, true, "no child 2 holding the carried items"},
+      {"no giraffe", true, false, "no giraffe in the level's GameController"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log(true);
+    FaultCapture faults;
     objects.clear();
     withItemsHolder = c.holder;
     loadBird(c.giraffe);
     startGame();
     frames(4);
-    EXPECT_TRUE(log.contains(c.line));
+    ASSERT_EQ(faults.count("Bird", ""), 1);
+    EXPECT_EQ(faults.find("Bird", "")->path, "Bird");
+    EXPECT_EQ(faults.find("Bird", "")->message.rfind(c.says, 0), 0u) << faults.find("Bird", "")->message;
     EXPECT_GT(bird().transform().position().z, 6.0f) << "it flies on";
     if (!c.holder) {
       birdComponent().DropItem();

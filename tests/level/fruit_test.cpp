@@ -1,10 +1,12 @@
 #include "interactible_fixture.h"
 
+#include "flow/level_fault.h"
+#include "support/hub_watcher.h"
+
 namespace tall {
 namespace {
 
-using testing::EventCount;
-using testing::HeadHits;
+using testing::HubWatcher;
 using testing::InteractibleTest;
 using testing::json;
 
@@ -48,7 +50,7 @@ TEST_F(FruitTest, TheHeadEatsAHangingFruitOnceAndSweepsADroppedOneAwayUncounted)
       fruit.Drop();
       ASSERT_TRUE(fruit.BIsDropped());
     }
-    EventCount eaten(EventManager::OnFruitEaten);
+    HubWatcher eaten({"OnFruitEaten"});
     // The head meets the fruit (in its fall, when dropped), leaves and comes back.
     touchWithHead(fruitObject);
     frames(1);
@@ -57,7 +59,7 @@ TEST_F(FruitTest, TheHeadEatsAHangingFruitOnceAndSweepsADroppedOneAwayUncounted)
     touchWithHead(fruitObject);
     frames(2);
     EXPECT_EQ(fruitCount(), c.countAfter);
-    EXPECT_EQ(eaten.count, c.eatenEvents);
+    EXPECT_EQ(eaten.count("OnFruitEaten"), c.eatenEvents);
     EXPECT_EQ(rootsNamed("Fx_crumbs"), c.bursts);
     EXPECT_EQ(rootsNamed("Fx_burst"), 0) << "variant 0's effect is not the active variant's";
     EXPECT_FALSE(fruitObject.activeSelf()) << "the fruit is gone";
@@ -72,6 +74,7 @@ TEST_F(FruitTest, TheHeadEatsAHangingFruitOnceAndSweepsADroppedOneAwayUncounted)
 
 TEST_F(FruitTest, AFruitWithNoActiveVariantIsEatenWithoutAnEffect) {
   LogCapture log(true);
+  FaultCapture faults;
   loadFruit(-1);
   frames(1);
   EXPECT_EQ(fruit().ActiveChildObjectIndex(), -1);
@@ -80,7 +83,8 @@ TEST_F(FruitTest, AFruitWithNoActiveVariantIsEatenWithoutAnEffect) {
   EXPECT_EQ(fruitCount(), 1);
   EXPECT_EQ(rootsNamed("Fx_burst") + rootsNamed("Fx_crumbs"), 0);
   // The effect list is not empty, so the literal index -1 would read before its start.
-  EXPECT_TRUE(log.contains("Fruit on Hang/Fruit: interactionParticlePrefabs: no entry for variant -1 of 2"));
+  ASSERT_EQ(faults.count("Fruit", "interactionParticlePrefabs"), 1);
+  EXPECT_EQ(faults.find("Fruit", "interactionParticlePrefabs")->path, "Hang/Fruit");
 }
 
 class BeeHiveTest : public InteractibleTest {
@@ -118,12 +122,12 @@ TEST_F(BeeHiveTest, EachHiveCostsOneHeartWhereverItIsAndOnlyARopeLetsTheBeesOut)
       frames(2);  // falling, not yet down
       ASSERT_TRUE(hive.BIsDropped());
     }
-    HeadHits hits;
+    HubWatcher hits({"OnHeadHit"});
     touchWithHead(hiveObject);
     frames(2);
     touchWithHead(hiveObject);
     frames(2);
-    EXPECT_EQ(hits.values, std::vector<int>{1}) << "one heart, once: the hive is gone after the first touch";
+    EXPECT_EQ(hits.args<int>("OnHeadHit"), std::vector<int>{1}) << "one heart, once: the hive is gone after the first touch";
     EXPECT_EQ(player().Health(), 2);
     EXPECT_FALSE(hiveObject.activeSelf());
     EXPECT_EQ(rootsNamed("Fx_sting"), c.stings);

@@ -1,5 +1,7 @@
 #include "interactible_fixture.h"
 
+#include "flow/level_fault.h"
+
 #include "platform/physics/collider.h"
 
 #include <algorithm>
@@ -133,6 +135,7 @@ TEST_F(LooseFruitTest, ADroppedFruitFallsAndLandsOnTheGroundOnceWithItsEffectsAn
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log(true);
+    FaultCapture faults;
     objects.clear();
     fields = c.fields;
     activeVariant = c.variant;
@@ -162,9 +165,8 @@ TEST_F(LooseFruitTest, ADroppedFruitFallsAndLandsOnTheGroundOnceWithItsEffectsAn
       seconds(0.25f);
       EXPECT_GT(bits->transform().child(0)->position().y, 0.5f) << "thrown up";
     }
-    if (c.variant == -1) {
-      EXPECT_TRUE(log.contains("explosionParticlePrefabs: no entry for variant -1 of 2"));
-    }
+    EXPECT_EQ(faults.count("Fruit", "explosionParticlePrefabs"), c.variant == -1 ? 1 : 0)
+        << "no explosion for a fruit with no variant";
   }
 }
 
@@ -198,6 +200,7 @@ TEST_F(LooseFruitTest, OnlyTheGroundADefaultBodyOrAnEnemyEndsAFallAndOnlyTheFirs
 
 TEST_F(LooseFruitTest, ALandingWithNoContactPointEndsTheFallWithoutEffectsAndSaysSo) {
   LogCapture log(true);
+  FaultCapture faults;
   loadFruit();
   frames(1);
   fruit().Drop();
@@ -205,7 +208,8 @@ TEST_F(LooseFruitTest, ALandingWithNoContactPointEndsTheFallWithoutEffectsAndSay
   touch.other = &object("Ground");
   touch.otherLayer = engine().world.layers().layerOf("Ground");
   fruit().onCollisionBegin(touch);
-  EXPECT_TRUE(log.contains("Fruit on Fruit: landed with no contact point; no effects and no enemy search"));
+  ASSERT_EQ(faults.count("Fruit", ""), 1);
+  EXPECT_EQ(faults.find("Fruit", "")->message.rfind("landed with no contact point", 0), 0u);
   EXPECT_FALSE(fruitObject().activeSelf());
   EXPECT_EQ(rootsNamed("Fx_dust"), 0);
   EXPECT_NE(named("Bits0"), nullptr) << "its pieces scatter all the same";
@@ -213,12 +217,14 @@ TEST_F(LooseFruitTest, ALandingWithNoContactPointEndsTheFallWithoutEffectsAndSay
 
 TEST_F(LooseFruitTest, DroppingAFruitWithoutAColliderSaysSoAndStillFalls) {
   LogCapture log(true);
+  FaultCapture faults;
   withCollider = false;
   loadFruit();
   frames(1);
-  EXPECT_TRUE(log.contains("Fruit on Fruit: no Collider"));
+  EXPECT_EQ(faults.count("Fruit", "col"), 1) << "at the scene start";
   fruit().Drop();
-  EXPECT_TRUE(log.contains("Fruit on Fruit: Drop: no Collider to make solid"));
+  EXPECT_EQ(faults.count("Fruit", "col"), 2) << "and at the drop";
+  EXPECT_EQ(faults.find("Fruit", "col")->path, "Fruit");
   frames(2);
   EXPECT_LT(fruitObject().transform().position().y, 2.5f);
 }

@@ -1,3 +1,4 @@
+#include "flow/level_fault.h"
 #include "level/ivy.h"
 #include "level/snake_branch.h"
 #include "level_fixture.h"
@@ -106,10 +107,12 @@ TEST_F(Plants, ASnakeBranchWithoutAModelIsNamedAndLeftAlone) {
   nlohmann::json bare = snakeBranch(Vector3(-2.0f, 0.0f, 0.0f));
   bare.erase("children");
   extraObjects = {bare};
-  LogCapture log;
+  LogCapture log(true);
+  FaultCapture faults;
   loadLevel();
   frames(3);
-  EXPECT_TRUE(log.contains("SnakeBranch on Snake: no model (child 0) to grow"));
+  ASSERT_EQ(faults.count("SnakeBranch", ""), 1) << "no model (child 0) to grow";
+  EXPECT_EQ(faults.find("SnakeBranch", "")->path, "Snake");
 }
 
 TEST_F(Plants, IvyGrowsOnTheGroundPlaneArmsItsBranchAndShrinksAwayOnceStrictlyPassed) {

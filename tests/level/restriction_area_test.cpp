@@ -1,5 +1,7 @@
+#include "flow/level_fault.h"
 #include "level/restriction_area.h"
 #include "level_fixture.h"
+#include "support/hub_watcher.h"
 
 #include <string>
 #include <vector>
@@ -7,22 +9,21 @@
 namespace tall {
 namespace {
 
+using testing::HubWatcher;
 using testing::LevelTest;
 using testing::vec;
 
-// The OnHeadRestrict announcements while it lives, as "frame: started corridorCamera".
-// The hub outlives engines, so a watcher may listen before the level's engine starts.
-struct RestrictWatcher {
+// The hub's head-restrict announcements as "frame: start|end[ corridor]", in order. The hub
+// outlives engines, so a watcher may listen before the level's engine starts.
+std::vector<std::string> restricts(const HubWatcher& hub) {
   std::vector<std::string> calls;
-  void Restrict(bool started, bool corridor) {
-    calls.push_back(std::to_string(engine().clock.frameCount()) + ": " + (started ? "start" : "end") +
-                    (corridor ? " corridor" : ""));
+  for (const HubWatcher::Fire& f : hub.fires()) {
+    if (f.event != "OnHeadRestrict") continue;
+    calls.push_back(std::to_string(f.frame) + ": " + (f.args.at(0) != 0.0 ? "start" : "end") +
+                    (f.args.at(1) != 0.0 ? " corridor" : ""));
   }
-  RestrictWatcher() { EventManager::OnHeadRestrict.subscribe(this, &RestrictWatcher::Restrict); }
-  ~RestrictWatcher() { EventManager::OnHeadRestrict.unsubscribe(this, &RestrictWatcher::Restrict); }
-  RestrictWatcher(const RestrictWatcher&) = delete;
-  RestrictWatcher& operator=(const RestrictWatcher&) = delete;
-};
+  return calls;
+}
 
 // A corridor whose entrance marker stands at x = `entranceX`, 6 long along -x. Its walls, relative
 // to the giraffe's line: the sides' inner faces at z = -0.7 and 0.7, the upper wall's lower face at
@@ -97,7 +98,7 @@ TEST_F(Corridor, ItsActiveWallsNarrowTheHeadWindowAndTheRestKeepTheLevelsBounds)
     SCOPED_TRACE(c.name);
     extraObjects = {corridor("Corridor", -10.0f, c.active, c.fields)};
     loadLevel();
-    RestrictWatcher watch;
+    HubWatcher watch({"OnHeadRestrict"});
     expectWindow(kDefault, "before the corridor");
     at(-10.5f);
     frames(3);  // past the 0.25 s lerp
@@ -106,7 +107,7 @@ TEST_F(Corridor, ItsActiveWallsNarrowTheHeadWindowAndTheRestKeepTheLevelsBounds)
     frame();
     expectWindow(kDefault, "past its end, at once");
     frames(8);
-    EXPECT_EQ(watch.calls, (std::vector<std::string>{"2: start", "13: end"}))
+    EXPECT_EQ(restricts(watch), (std::vector<std::string>{"2: start", "13: end"}))
         << "announced at the entry and one second after the exit, whatever walls it has";
   }
 }
@@ -114,14 +115,14 @@ TEST_F(Corridor, ItsActiveWallsNarrowTheHeadWindowAndTheRestKeepTheLevelsBounds)
 TEST_F(Corridor, EntryAtTheMarkerExitAtItsLengthAndTheEndASecondLater) {
   extraObjects = {corridor("Corridor", -10.0f, {true, true, true, true}, {{"bEffectCorridorCamera", true}})};
   loadLevel();
-  RestrictWatcher watch;
+  HubWatcher watch({"OnHeadRestrict"});
   LogCapture log;
   at(-9.99f);
   frame();
-  EXPECT_TRUE(watch.calls.empty()) << "short of the marker";
+  EXPECT_TRUE(restricts(watch).empty()) << "short of the marker";
   at(-10.0f);
   frame();
-  EXPECT_EQ(watch.calls, (std::vector<std::string>{"3: start corridor"})) << "at the marker exactly";
+  EXPECT_EQ(restricts(watch), (std::vector<std::string>{"3: start corridor"})) << "at the marker exactly";
   at(-15.99f);
   frames(2);
   EXPECT_EQ(log.count("GIRDIM"), 0);
@@ -130,36 +131,36 @@ TEST_F(Corridor, EntryAtTheMarkerExitAtItsLengthAndTheEndASecondLater) {
   EXPECT_EQ(log.count("GIRDIM"), 1) << "at its length exactly";
   expectWindow(kDefault, "the exit pass restores the window");
   frames(7);
-  EXPECT_EQ(watch.calls.size(), 1u) << "the end waits the camera's transition delay";
+  EXPECT_EQ(restricts(watch).size(), 1u) << "the end waits the camera's transition delay";
   frame();
-  EXPECT_EQ(watch.calls, (std::vector<std::string>{"3: start corridor", "14: end"})) << "the end is never a corridor view";
+  EXPECT_EQ(restricts(watch), (std::vector<std::string>{"3: start corridor", "14: end"})) << "the end is never a corridor view";
   RestrictionArea& area = *engine().world.find("Corridor")->getComponent<RestrictionArea>();
   EXPECT_FALSE(area.enabled());
   at(-10.5f);
   frames(4);
   at(-17.0f);
   frames(12);
-  EXPECT_EQ(watch.calls.size(), 2u) << "a corridor works once per scene";
+  EXPECT_EQ(restricts(watch).size(), 2u) << "a corridor works once per scene";
   EXPECT_EQ(log.count("GIRDIM"), 1);
 }
 
 TEST_F(Corridor, AGiraffeAlreadyPastTheEntranceStartsAtTheScenesStartAndExitsAtTheNextPass) {
   giraffeStart = Vector3(-30.0f, 0.0f, 0.0f);
   extraObjects = {corridor("Corridor", -10.0f, {true, true, true, true}, {{"cameraTransitionDelay", 0.25}})};
-  RestrictWatcher early;  // the scene starts inside loadLevel's first frame
+  HubWatcher early({"OnHeadRestrict"});  // the scene starts inside loadLevel's first frame
   std::vector<std::string> order;
   LogCapture log;
   const int listener = addLogListener([&](std::string_view line) {
-    if (line == "GIRDIM") order.push_back(std::to_string(early.calls.size()) + " announced at GIRDIM");
+    if (line == "GIRDIM") order.push_back(std::to_string(restricts(early).size()) + " announced at GIRDIM");
   });
   loadLevel();
   removeLogListener(listener);
-  EXPECT_EQ(early.calls, (std::vector<std::string>{"1: start"}));
+  EXPECT_EQ(restricts(early), (std::vector<std::string>{"1: start"}));
   EXPECT_EQ(order, (std::vector<std::string>{"1 announced at GIRDIM"}))
       << "started on the scene start's pass, left on the pass at that frame's end";
   expectWindow(kDefault, "left");
   frames(2);
-  EXPECT_EQ(early.calls, (std::vector<std::string>{"1: start", "3: end"}));
+  EXPECT_EQ(restricts(early), (std::vector<std::string>{"1: start", "3: end"}));
 }
 
 TEST_F(Corridor, AFastCorridorAndTwoOverlappingOnesLeaveTheDefaultWindowBehind) {
@@ -187,11 +188,11 @@ TEST_F(Corridor, AFastCorridorAndTwoOverlappingOnesLeaveTheDefaultWindowBehind) 
   }
 }
 
-TEST_F(Corridor, AMalformedCorridorIsNamedInTheLogAndNeverStarts) {
+TEST_F(Corridor, AMalformedCorridorIsReportedOnceAndNeverStarts) {
   struct Case {
     const char* name;
     nlohmann::json object;
-    const char* logged;
+    const char* says;  // how the fault's message begins
   };
   nlohmann::json noEntrance = corridor("Corridor", -10.0f);
   noEntrance["children"].erase(2);
@@ -208,17 +209,22 @@ TEST_F(Corridor, AMalformedCorridorIsNamedInTheLogAndNeverStarts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LogCapture log;
+    LogCapture log(true);
+    FaultCapture faults;
     extraObjects = {c.object};
     loadLevel();
-    RestrictWatcher watch;
+    HubWatcher watch({"OnHeadRestrict"});
     at(-12.0f);
     frames(3);
     at(-30.0f);
     frames(12);
-    EXPECT_TRUE(watch.calls.empty());
-    EXPECT_EQ(log.count("RestrictionArea on Corridor: "), 1) << ::testing::PrintToString(log.lines());
-    EXPECT_TRUE(log.contains(c.logged));
+    EXPECT_TRUE(restricts(watch).empty());
+    ASSERT_EQ(faults.faults().size(), 1u) << ::testing::PrintToString(log.lines());
+    const LevelFault& fault = faults.faults()[0];
+    EXPECT_EQ(fault.component, "RestrictionArea");
+    EXPECT_EQ(fault.field, "");
+    EXPECT_EQ(fault.path, "Corridor");
+    EXPECT_EQ(fault.message.rfind(c.says, 0), 0u) << fault.message;
     expectWindow(kDefault, "the head keeps its window");
   }
 }

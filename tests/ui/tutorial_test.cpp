@@ -1,5 +1,6 @@
 #include "flow/event_manager.h"
 #include "flow/flow_fixture.h"
+#include "flow/level_fault.h"
 #include "platform/anim/anim.h"
 #include "platform/log/log.h"
 #include "ui/tutorial_manager.h"
@@ -170,7 +171,8 @@ TEST_F(Tutorial, UnevenOrEmptyListsRunOverTheShorterOneAndSayWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LogCapture log;
+    LogCapture log(true);
+    FaultCapture faults;
     markers = c.markers;
     panels = c.panels;
     tutorialFields = {{"minStepActivationDistance", 100.0}};
@@ -178,15 +180,16 @@ TEST_F(Tutorial, UnevenOrEmptyListsRunOverTheShorterOneAndSayWhy) {
     EventManager::StartGameEvent();
     frames(6);
     EXPECT_EQ(engine().world.find("Tutorial")->getComponent<TutorialManager>()->CurrentStepIndex(), c.reached);
-    EXPECT_EQ(log.contains("TutorialManager on Tutorial: "), c.logged) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(faults.count("TutorialManager", ""), c.logged ? 1 : 0) << ::testing::PrintToString(log.lines());
   }
 }
 
-TEST_F(Tutorial, AMissingAnimatorOrPopInIsNamedAndTheHintsStillShow) {
+TEST_F(Tutorial, AMissingAnimatorIsReportedAndTheHintsStillShow) {
   withAnimator = false;
-  LogCapture log;
+  LogCapture log(true);
+  FaultCapture faults;
   load();
-  EXPECT_TRUE(log.contains("no Animator three levels above tutorialCanvas"));
+  EXPECT_EQ(faults.count("TutorialManager", "tutorialCanvas"), 1) << "no Animator three levels above it";
   EventManager::StartGameEvent();
   at(-4.0f);
   frame();

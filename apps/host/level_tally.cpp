@@ -6,21 +6,17 @@
 
 namespace tall {
 
-LevelTally::LevelTally(Engine& engine) : engine_(&engine) {
-  EventManager::StartGame.subscribe(this, &LevelTally::Started);
-  EventManager::OnWin.subscribe(this, &LevelTally::Won);
-  EventManager::OnLose.subscribe(this, &LevelTally::Lost);
-  EventManager::OnHeadHit.subscribe(this, &LevelTally::HeadHit);
-  EventManager::OnFruitEaten.subscribe(this, &LevelTally::FruitEaten);
+void LevelTally::declareHandlers(HubHandlers<LevelTally>& h) {
+  h.on(EventManager::StartGame, &LevelTally::Started)
+      .on(EventManager::OnWin, &LevelTally::Won)
+      .on(EventManager::OnLose, &LevelTally::Lost)
+      .on(EventManager::OnHeadHit, &LevelTally::HeadHit)
+      .on(EventManager::OnFruitEaten, &LevelTally::FruitEaten);
 }
 
-LevelTally::~LevelTally() {
-  EventManager::StartGame.unsubscribe(this, &LevelTally::Started);
-  EventManager::OnWin.unsubscribe(this, &LevelTally::Won);
-  EventManager::OnLose.unsubscribe(this, &LevelTally::Lost);
-  EventManager::OnHeadHit.unsubscribe(this, &LevelTally::HeadHit);
-  EventManager::OnFruitEaten.unsubscribe(this, &LevelTally::FruitEaten);
-}
+LevelTally::LevelTally(Engine& engine) : engine_(&engine) { hubHandlersOf<LevelTally>().apply(*this, true); }
+
+LevelTally::~LevelTally() { hubHandlersOf<LevelTally>().apply(*this, false); }
 
 LevelTally::Level* LevelTally::current() {
   if (levels_.empty() || levels_.back().result != "playing") return nullptr;

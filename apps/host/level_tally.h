@@ -2,6 +2,8 @@
 // ended (won, lost or still going), the hearts lost, the walls passed and the fruit eaten.
 #pragma once
 
+#include "flow/hub_handlers.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -30,7 +32,8 @@ class LevelTally {
   // [{"scene": "Level1", "result": "won", "heartsLost": 0, "wallsPassed": 5, "fruitEaten": 2}, ...]
   nlohmann::json toJson() const;
 
-  // The hub's handlers; public only so that the hub can call them.
+  // The hub's handlers, subscribed for the tally's whole life; public only so that the hub can call them.
+  static void declareHandlers(HubHandlers<LevelTally>& h);
   void Started();
   void Won();
   void Lost();

@@ -6,6 +6,7 @@
 #include "flow/event_manager.h"
 #include "game/game_components.h"
 #include "platform/engine/engine.h"
+#include "support/hub_watcher.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,19 @@ namespace tall::testing {
 
 inline const std::string kAutopilotAssets = TALL_SOURCE_DIR "/assets";
 
-// What the hub said while a level was played.
+// What the hub said while a level was played, summed up from the fixture's hub watcher.
 struct Outcome {
   int starts = 0, finishLines = 0, wins = 0, losses = 0, hits = 0, heartsLost = 0;
-  float finishTime = -1.0f;
+  float finishTime = -1.0f;  // game time of the first finish line
 
-  void Started() { ++starts; }
-  void Finished() {
-    if (finishLines++ == 0) finishTime = engine().clock.time();
-  }
-  void Won() { ++wins; }
-  void Lost() { ++losses; }
-  void Hit(int damage) {
-    ++hits;
-    heartsLost += damage;
+  explicit Outcome(const HubWatcher& hub)
+      : starts(hub.count("StartGame")),
+        finishLines(hub.count("OnPassFinishLine")),
+        wins(hub.count("OnWin")),
+        losses(hub.count("OnLose")),
+        hits(hub.count("OnHeadHit")) {
+    for (int damage : hub.args<int>("OnHeadHit")) heartsLost += damage;
+    if (const HubWatcher::Fire* finish = hub.first("OnPassFinishLine")) finishTime = finish->time;
   }
 };
 
@@ -45,18 +45,8 @@ class AutopilotTest : public ::testing::Test {
     ASSERT_TRUE(engine_->start(error)) << error;
     engine_->input.setSource(&input_);
     pilot_ = std::make_unique<Autopilot>(*engine_);
-    EventManager::StartGame.subscribe(&outcome, &Outcome::Started);
-    EventManager::OnPassFinishLine.subscribe(&outcome, &Outcome::Finished);
-    EventManager::OnWin.subscribe(&outcome, &Outcome::Won);
-    EventManager::OnLose.subscribe(&outcome, &Outcome::Lost);
-    EventManager::OnHeadHit.subscribe(&outcome, &Outcome::Hit);
   }
   void TearDown() override {
-    EventManager::StartGame.unsubscribe(&outcome, &Outcome::Started);
-    EventManager::OnPassFinishLine.unsubscribe(&outcome, &Outcome::Finished);
-    EventManager::OnWin.unsubscribe(&outcome, &Outcome::Won);
-    EventManager::OnLose.unsubscribe(&outcome, &Outcome::Lost);
-    EventManager::OnHeadHit.unsubscribe(&outcome, &Outcome::Hit);
     pilot_.reset();
     engine_.reset();
     setLogToStderr(true);
@@ -77,7 +67,9 @@ class AutopilotTest : public ::testing::Test {
     }
   }
 
-  Outcome outcome;
+  // The outcome's hub events since the fixture was made or last cleared (`hub.clear()` between levels).
+  HubWatcher hub{{"StartGame", "OnPassFinishLine", "OnWin", "OnLose", "OnHeadHit"}};
+  Outcome outcome() const { return Outcome(hub); }
 
  private:
   std::unique_ptr<Engine> engine_;

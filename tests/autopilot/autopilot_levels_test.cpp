@@ -20,23 +20,23 @@ TEST_F(AutopilotTest, EveryLevelInTheBuildListIsWonWithEveryWallPassedAndNextLev
   for (int level = kFirstLevel; level < engine().scenes.sceneCount(); ++level) {
     const std::string name = engine().scenes.sceneName(level);
     SCOPED_TRACE(name);
-    outcome = {};
+    hub.clear();
     load(level);
     const int counter = engine().store.getInt(kLevelToLoadKey, 0);
     int wallsPassed = -1;
     playUntil([&] {
-      if (outcome.wins > 0 && wallsPassed < 0) {
+      if (outcome().wins > 0 && wallsPassed < 0) {
         const EndLevelArea* end = EndLevelArea::Instance.get();
         wallsPassed = end ? end->SuccessCount() : 0;
       }
-      return outcome.losses > 0 || engine().scenes.activeSceneIndex() != level;
+      return outcome().losses > 0 || engine().scenes.activeSceneIndex() != level;
     }, kLevelLimit);
-    EXPECT_EQ(outcome.starts, 1) << "the autopilot taps Play";
-    EXPECT_EQ(outcome.finishLines, 1);
-    EXPECT_EQ(outcome.losses, 0) << name << " was lost (" << outcome.heartsLost << " hearts)";
-    EXPECT_EQ(outcome.wins, 1) << name << " was not won";
+    EXPECT_EQ(outcome().starts, 1) << "the autopilot taps Play";
+    EXPECT_EQ(outcome().finishLines, 1);
+    EXPECT_EQ(outcome().losses, 0) << name << " was lost (" << outcome().heartsLost << " hearts)";
+    EXPECT_EQ(outcome().wins, 1) << name << " was not won";
     EXPECT_EQ(wallsPassed, kWalls);
-    EXPECT_EQ(outcome.heartsLost, 0) << "nothing in " << name << " has to cost a heart";
+    EXPECT_EQ(outcome().heartsLost, 0) << "nothing in " << name << " has to cost a heart";
     EXPECT_NE(engine().scenes.activeSceneIndex(), level) << "the autopilot taps Next Level";
     EXPECT_EQ(engine().store.getInt(kLevelToLoadKey, 0), counter + 1) << "Next Level stores one more level won";
   }

@@ -27,27 +27,6 @@ using nlohmann::json;
 
 inline json vec3(Vector3 v) { return json::array({v.x, v.y, v.z}); }
 
-// Counts the fires of one argument-less hub event while it lives.
-struct EventCount {
-  explicit EventCount(HubEvent<>& e) : event(e) { event.subscribe(this, &EventCount::seen); }
-  ~EventCount() { event.unsubscribe(this, &EventCount::seen); }
-  EventCount(const EventCount&) = delete;
-  EventCount& operator=(const EventCount&) = delete;
-  void seen() { ++count; }
-  HubEvent<>& event;
-  int count = 0;
-};
-
-// The OnHeadHit values fired while it lives.
-struct HeadHits {
-  std::vector<int> values;
-  void Hit(int val) { values.push_back(val); }
-  HeadHits() { EventManager::OnHeadHit.subscribe(this, &HeadHits::Hit); }
-  ~HeadHits() { EventManager::OnHeadHit.unsubscribe(this, &HeadHits::Hit); }
-  HeadHits(const HeadHits&) = delete;
-  HeadHits& operator=(const HeadHits&) = delete;
-};
-
 class InteractibleTest : public FlowTest {
  protected:
   static constexpr float kDt = 0.0625f;

@@ -46,16 +46,20 @@ SceneObject* findPlayButtonObject(const World& world) {
   return named;
 }
 
+void PlayPresser::declareHandlers(HubHandlers<PlayPresser>& h) {
+  h.on(EventManager::OnSceneStart, &PlayPresser::OnSceneStart);
+}
+
 PlayPresser::PlayPresser(Engine& engine, HostInput& input) : engine_(&engine), input_(&input) {
   sceneListener_ = engine.scenes.addSceneLoadedListener([this](int, const std::string&) {
     stage_ = Stage::WaitingForStart;
     target_.reset();
   });
-  EventManager::OnSceneStart.subscribe(this, &PlayPresser::OnSceneStart);
+  hubHandlersOf<PlayPresser>().apply(*this, true);
 }
 
 PlayPresser::~PlayPresser() {
-  EventManager::OnSceneStart.unsubscribe(this, &PlayPresser::OnSceneStart);
+  hubHandlersOf<PlayPresser>().apply(*this, false);
   engine_->scenes.removeSceneLoadedListener(sceneListener_);
 }
 

@@ -2,6 +2,7 @@
 // a run without a window or a script still gets past the start screen.
 #pragma once
 
+#include "flow/hub_handlers.h"
 #include "host/host_input.h"
 #include "platform/core/handle.h"
 #include "platform/core/scene_object.h"
@@ -23,7 +24,8 @@ class PlayPresser {
   // Before each frame, once the frame's screen size is set.
   void beforeFrame();
 
-  // The hub's handler; public only so the hub can call it.
+  // The hub's handler, subscribed for the presser's whole life; public only so the hub can call it.
+  static void declareHandlers(HubHandlers<PlayPresser>& h);
   void OnSceneStart();
 
  private:

@@ -45,6 +45,11 @@ inline nlohmann::json giraffePivot(Vector3 local) {
   return {{"name", "HeadPivot"}, {"transform", {{"position", json3(local)}}}};
 }
 
+// The body: the parent of the ragdoll's bodies, which a fixture adds below it when it needs them.
+inline nlohmann::json giraffeBody(Vector3 local) {
+  return {{"name", "Body"}, {"transform", {{"position", json3(local)}}}};
+}
+
 // The Player of a giraffe object named "Giraffe" with children Head, HeadPivot and Body: a head
 // window of -1..1 across and 2..4 up.
 inline nlohmann::json giraffePlayer() {
@@ -54,6 +59,12 @@ inline nlohmann::json giraffePlayer() {
           {"headRotationPivot", "Giraffe/HeadPivot"},
           {"headClampXMinMax", {-1.0, 1.0}},
           {"headClampYMinMax", {2.0, 4.0}}};
+}
+
+// The giraffe object "Giraffe" with the standard Player and `children` (Head, HeadPivot and Body
+// among them).
+inline nlohmann::json giraffeObject(nlohmann::json children) {
+  return {{"name", "Giraffe"}, {"components", nlohmann::json::array({giraffePlayer()})}, {"children", std::move(children)}};
 }
 
 }  // namespace tall::scenes

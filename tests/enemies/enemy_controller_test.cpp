@@ -1,4 +1,5 @@
 #include "lion_fixture.h"
+#include "flow/level_fault.h"
 #include "support/hub_watcher.h"
 
 #include "platform/camera/camera.h"
@@ -118,13 +119,14 @@ TEST_F(LionAttack, ALionWithNowhereToLeapRunsOnPastTheGiraffe) {
     }
     attackPositionsHaveBodies = c.bodies;
     LogCapture log(true);
+    FaultCapture faults;
     loadLevel();
     if (std::string(c.name) == "dead giraffe") player().BIsAlive(false);
     frames(80);  // 20 units along -x, well past the giraffe
     EXPECT_LT(lionRootT().position().x, -5.0f);
     EXPECT_NEAR(lionRootT().position().y, 0.0f, 1e-5f) << "it never leapt";
     EXPECT_FALSE(controller().bIsAttacking);
-    EXPECT_EQ(log.count("has no Rigidbody; the lion runs on"), c.faults) << "reported once, not every frame";
+    EXPECT_EQ(faults.count("EnemyController", "attackPos"), c.faults) << "reported once, not every frame";
   }
 }
 

@@ -79,9 +79,8 @@ class GiraffeTest : public FlowTest {
 
   // Writes the level, loads it and runs its first frame, in which the scene starts.
   void loadLevel() {
-    nlohmann::json body = {{"name", "Body"},
-                           {"transform", {{"position", {0.0, 1.0, 0.0}}}},
-                           {"components", {{{"type", "BoxCollider"}, {"size", {1.0, 1.0, 2.0}}}}}};
+    nlohmann::json body = scenes::giraffeBody({0.0f, 1.0f, 0.0f});
+    body["components"] = {{{"type", "BoxCollider"}, {"size", {1.0, 1.0, 2.0}}}};
     if (!bodyChildren.empty()) body["children"] = bodyChildren;
     nlohmann::json giraffe = {
         {"name", "Giraffe"},

@@ -57,7 +57,8 @@ class LegsTest : public FlowTest {
     nlohmann::json children = {
         scenes::giraffeHead({0.0f, 3.0f, 0.6f}),
         scenes::giraffePivot({0.0f, 2.5f, 0.6f}),
-        {{"name", "Body"}, {"transform", {{"position", {0.0, 1.0, 0.0}}}}, {"children", bodyChildren}}};
+        scenes::giraffeBody({0.0f, 1.0f, 0.0f})};
+    children[2]["children"] = bodyChildren;
     nlohmann::json objects = {
         scenes::sceneSystemObject(),
         scenes::gameControllerObject(forward),

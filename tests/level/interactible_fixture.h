@@ -14,6 +14,7 @@
 #include "level/rope.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
+#include "scenes/giraffe_scene.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -106,8 +107,8 @@ class InteractibleTest : public FlowTest {
 
   // Writes the level with `objects`, loads it and runs its first frame, in which the scene starts.
   void loadLevel(bool withGiraffe = true) {
-    json all = {{{"name", "SceneSystem"}, {"components", {{{"type", "SceneSystem"}, {"sceneType", "Game"}}}}},
-                {{"name", "GameController"}, {"components", {{{"type", "GameController"}, {"gameDirection", {-1, 0, 0}}}}}},
+    json all = {scenes::sceneSystemObject(),
+                scenes::gameControllerObject({-1.0f, 0.0f, 0.0f}, ""),
                 {{"name", "Ground"},
                  {"layer", "Ground"},
                  {"transform", {{"position", {0.0, -0.25, 0.0}}}},
@@ -127,24 +128,10 @@ class InteractibleTest : public FlowTest {
   }
 
   json giraffeObject() const {
-    return {{"name", "Giraffe"},
-            {"components",
-             {{{"type", "Player"},
-               {"head", "Giraffe/Head"},
-               {"body", "Giraffe/Body"},
-               {"headRotationPivot", "Giraffe/HeadPivot"},
-               {"headClampXMinMax", {-1.0, 1.0}},
-               {"headClampYMinMax", {2.0, 4.0}}}}},
-            {"children",
-             {{{"name", "Head"},
-               {"layer", "GiraffeHead"},
-               {"transform", {{"position", vec3(kHeadAway)}}},
-               {"components",
-                {{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
-                 {{"type", "SphereCollider"}, {"radius", 0.25}, {"isTrigger", true}}}},
-               {"children", {{{"name", "Jaw"}}, {{"name", "Stun"}}}}},
-              {{"name", "HeadPivot"}, {"transform", {{"position", {0.0, 2.5, 0.0}}}}},
-              {{"name", "Body"}, {"transform", {{"position", {0.0, 1.0, 0.0}}}}}}}};
+    // The standard giraffe, its head a trigger that the test moves by hand, away to begin with.
+    json head = scenes::giraffeHead(kHeadAway);
+    head["components"][1]["isTrigger"] = true;
+    return scenes::giraffeObject({head, scenes::giraffePivot({0.0f, 2.5f, 0.0f}), scenes::giraffeBody({0.0f, 1.0f, 0.0f})});
   }
 
   void frame() { engine().runFrame(kDt); }

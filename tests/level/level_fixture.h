@@ -58,7 +58,7 @@ class LevelTest : public FlowTest {
     nlohmann::json children = {
         scenes::giraffeHead(headLocal),
         scenes::giraffePivot({0.0f, 2.5f, 0.0f}),
-        {{"name", "Body"}, {"transform", {{"position", {0.0, 1.0, 0.0}}}}},
+        scenes::giraffeBody({0.0f, 1.0f, 0.0f}),
         {{"name", "NeckBase"}, {"transform", {{"position", {0.0, 1.5, 0.0}}}}}};
     if (withNeck) {
       children.push_back({{"name", "Neck"},

@@ -1,5 +1,6 @@
 #include "interactible_fixture.h"
 
+#include "flow/level_fault.h"
 #include "platform/mesh/mesh_filter.h"
 
 namespace tall {
@@ -119,12 +120,14 @@ TEST_F(RopeTest, OnlyACutterCutsAndOnlyOnceThoughTwoArriveInOneStep) {
 
 TEST_F(RopeTest, ACutterThatMissesTheRopeMeshStillDropsTheFruitAndResetsTheRope) {
   LogCapture log(true);
+  FaultCapture faults;
   ropeBoxHeight = 3.0f;          // the trigger reaches half a metre past the mesh at each end
   cutterHeights = {4.0f + 1.3f};  // inside the trigger, above the mesh
   loadRope();
   SceneObject& fruit = fruitObject();
   sweepCutters();
-  EXPECT_TRUE(log.contains("does not cut the rope mesh"));
+  ASSERT_EQ(faults.count("Rope", ""), 1) << "the cutter does not cut the rope mesh";
+  EXPECT_EQ(faults.find("Rope", "")->message.rfind("the cutter at height", 0), 0u);
   EXPECT_EQ(rootsNamed("RopeMesh_upper") + rootsNamed("RopeMesh_lower"), 0);
   EXPECT_TRUE(fruit.getComponent<Fruit>()->BIsDropped());
   seconds(1.0f);

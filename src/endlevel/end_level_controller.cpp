@@ -42,7 +42,10 @@ void EndLevelController::onCreate() { claimFirstDestroyLater<EndLevelArea>(Insta
 
 void EndLevelController::onFirstFrame() {
   if (Instance.get() != this) return;  // a duplicate on its way out
-  if (wallPrefabs.empty()) return;
+  if (wallPrefabs.empty()) {
+    reportFault(*this, "wallPrefabs", "empty; no walls are made, so the end level has none to pass");
+    return;
+  }
   ShuffleArray();
   SpawnRandomWalls();
 }

@@ -1,5 +1,6 @@
 #include "endlevel/end_level_obstacle.h"
 
+#include "endlevel/end_level_controller.h"
 #include "flow/game_controller.h"
 #include "flow/level_fault.h"
 #include "flow/sound_names.h"
@@ -50,24 +51,28 @@ void EndLevelObstacle::DisableCollider() {
 void EndLevelObstacle::DisableObject(float delay) {
   DisableCollider();
   bCanMove = false;
-  engine().routines.start(*this, BreakAway(delay));
+  EndLevelController* end = EndLevelController::instance();
+  Component& owner = end ? static_cast<Component&>(*end) : *this;
+  engine().routines.start(owner, BreakAway(Handle<EndLevelObstacle>(this), delay));
 }
 
-Routine EndLevelObstacle::BreakAway(float delay) {
+Routine EndLevelObstacle::BreakAway(Handle<EndLevelObstacle> piece, float delay) {
   co_await WaitSeconds{kEffectDelay};
-  if (const SceneObject* effect = particleToPlay.get()) {
-    Transform& t = transform();
+  EndLevelObstacle* self = piece.get();
+  if (!self) co_return;
+  if (const SceneObject* effect = self->particleToPlay.get()) {
+    Transform& t = self->transform();
     if (t.childCount() > 0) {
       // In the world at the anchor, not under the piece: the piece is hidden a moment later and
       // would take its effect with it.
       const Transform& anchor = *t.child(t.childCount() - 1);
-      instantiate(world(), *effect, anchor.position(), anchor.rotation());
+      instantiate(self->world(), *effect, anchor.position(), anchor.rotation());
     } else {
-      reportFault(*this, "particleToPlay", "no child to anchor the break effect; none is shown");
+      reportFault(*self, "particleToPlay", "no child to anchor the break effect; none is shown");
     }
   }
   co_await WaitSeconds{delay};
-  object().setActive(false);
+  if (EndLevelObstacle* still = piece.get()) still->object().setActive(false);
 }
 
 }  // namespace tall

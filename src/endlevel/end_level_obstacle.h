@@ -36,7 +36,9 @@ class EndLevelObstacle : public Obstacle {
   static void declareFields(FieldList<EndLevelObstacle>& f);
 
  private:
-  Routine BreakAway(float delay);
+  // Run by the end level when there is one: the dance that a fatal hit starts hides every wall at
+  // once, and a routine of the piece would end with it before the break effect goes up.
+  static Routine BreakAway(Handle<EndLevelObstacle> piece, float delay);
 
   Vector3 moveDirection{0.0f};
   float speed = 10.0f;

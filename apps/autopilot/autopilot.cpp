@@ -18,8 +18,24 @@ constexpr float kRestCost = 0.3f;
 
 }  // namespace
 
+AutopilotOptions humanPacedAutopilot() {
+  AutopilotOptions o;
+  o.reactionDelay = 0.25f;
+  o.fingerSpeed = 3.0f;
+  return o;
+}
+
 Autopilot::Autopilot(const Engine& engine, AutopilotOptions options)
-    : engine_(&engine), tapper_(std::move(options.buttons)) {}
+    : engine_(&engine), options_(options), tapper_(std::move(options.buttons)) {}
+
+std::optional<PlanePoint> Autopilot::reactTo(PlanePoint chosen) {
+  decisions_.push_back({clock_, chosen});
+  const double due = clock_ - options_.reactionDelay;
+  // Keep the newest decision that is due and everything after it.
+  while (decisions_.size() > 1 && decisions_[1].seenAt <= due) decisions_.pop_front();
+  if (decisions_.front().seenAt > due) return std::nullopt;
+  return decisions_.front().target;
+}
 
 PlanePoint Autopilot::choose(const Sight& sight) {
   Plan plan;
@@ -45,15 +61,22 @@ PlanePoint Autopilot::choose(const Sight& sight) {
 
 void Autopilot::beforeFrame(std::vector<InputEvent>& out) {
   const Engine& engine = *engine_;
-  Sight sight = lookAround(engine, last_ ? &*last_ : nullptr, engine.clock.deltaTime());
+  const float dt = engine.clock.deltaTime();
+  clock_ += dt;
+  Sight sight = lookAround(engine, last_ ? &*last_ : nullptr, dt);
   target_.reset();
   if (tapper_.update(engine, !finger_.down(), out)) {
     finger_.lift(out);
-  } else if (sight.hasHead) {
-    target_ = choose(sight);
-    finger_.steer(sight.plane(sight.head), *target_, engine.input.screenSize(), out);
+    decisions_.clear();
+  } else if (sight.hasHead && options_.steer) {
+    target_ = reactTo(choose(sight));
+    const Vector2 screen = engine.input.screenSize();
+    const float maxStep = options_.fingerSpeed > 0.0f ? options_.fingerSpeed * screen.x * dt : 0.0f;
+    // Before the first decision is due the finger rests where it is (or is put down).
+    finger_.steer(sight.plane(sight.head), target_.value_or(sight.plane(sight.head)), screen, out, maxStep);
   } else {
     finger_.lift(out);
+    decisions_.clear();
   }
   last_ = std::move(sight);
 }

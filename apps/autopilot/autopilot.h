@@ -8,6 +8,7 @@
 #include "rules.h"
 #include "sight.h"
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -18,7 +19,18 @@ class Engine;
 struct AutopilotOptions {
   // Captions of the buttons it taps when they show (the start, win and lose screens').
   std::vector<std::string> buttons{"PLAY", "NEXT LEVEL", "TRY AGAIN"};
+  // False: it taps the buttons and never steers (an idle player).
+  bool steer = true;
+  // Seconds between seeing the level and the finger going for the place chosen from that sight.
+  float reactionDelay = 0.0f;
+  // Fastest drag, in screen widths per second; 0 leaves the finger its own quick pace.
+  float fingerSpeed = 0.0f;
 };
+
+// A person's pace: the place to steer to is chosen from what was seen a quarter second before,
+// and the finger drags at most 3 screen widths a second (about 20 cm/s on a phone 7 cm wide, a
+// quick but controlled drag; the plain autopilot's finger goes three times as fast).
+AutopilotOptions humanPacedAutopilot();
 
 class Autopilot {
  public:
@@ -37,8 +49,19 @@ class Autopilot {
  private:
   PlanePoint choose(const Sight& sight);
 
+  // The place chosen from the sight at `seenAt`, waiting out the reaction delay.
+  struct Decision {
+    double seenAt = 0.0;
+    PlanePoint target{0.0f};
+  };
+  // The latest decision old enough to act on, if any.
+  std::optional<PlanePoint> reactTo(PlanePoint chosen);
+
   const Engine* engine_;
+  AutopilotOptions options_;
   ButtonTapper tapper_;
+  double clock_ = 0.0;
+  std::deque<Decision> decisions_;
   Finger finger_;
   std::optional<Sight> last_;
   std::optional<PlanePoint> target_;

@@ -35,7 +35,7 @@ void Finger::learn(PlanePoint head) {
   }
 }
 
-void Finger::steer(PlanePoint head, PlanePoint target, Vector2 screen, std::vector<InputEvent>& out) {
+void Finger::steer(PlanePoint head, PlanePoint target, Vector2 screen, std::vector<InputEvent>& out, float maxStep) {
   learn(head);
   lastHead_ = head;
   haveLast_ = true;
@@ -53,6 +53,9 @@ void Finger::steer(PlanePoint head, PlanePoint target, Vector2 screen, std::vect
     if (std::fabs(error[i]) < kDeadZone) continue;
     move[i] = std::clamp(kResponse * error[i] / gain_[i], -kMaxStep, kMaxStep);
   }
+  // A slower finger keeps the drag's direction and shortens it.
+  const float length = glm::length(move);
+  if (maxStep > 0.0f && length > maxStep) move *= maxStep / length;
   if (move == Vector2(0.0f)) return;
   const Vector2 next = at_ + move;
   if (next.x < kEdge || next.x > screen.x - kEdge || next.y < kEdge || next.y > screen.y - kEdge) {

@@ -13,8 +13,9 @@ namespace tall {
 class Finger {
  public:
   // One frame of dragging the head, now at `head`, towards `target` (plane points; screen x
-  // steers across the run, screen y up).
-  void steer(PlanePoint head, PlanePoint target, Vector2 screen, std::vector<InputEvent>& out);
+  // steers across the run, screen y up). `maxStep` caps the drag in pixels this frame (0: the
+  // finger's own cap).
+  void steer(PlanePoint head, PlanePoint target, Vector2 screen, std::vector<InputEvent>& out, float maxStep = 0.0f);
   // Takes the finger off the screen, if it is on it.
   void lift(std::vector<InputEvent>& out);
   bool down() const { return down_; }

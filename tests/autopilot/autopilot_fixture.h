@@ -19,7 +19,7 @@ inline const std::string kAutopilotAssets = TALL_SOURCE_DIR "/assets";
 
 // What the hub said while a level was played, summed up from the fixture's hub watcher.
 struct Outcome {
-  int starts = 0, finishLines = 0, wins = 0, losses = 0, hits = 0, heartsLost = 0;
+  int starts = 0, finishLines = 0, wins = 0, losses = 0, hits = 0, heartsLost = 0, fruitEaten = 0;
   float finishTime = -1.0f;  // game time of the first finish line
 
   explicit Outcome(const HubWatcher& hub)
@@ -27,7 +27,8 @@ struct Outcome {
         finishLines(hub.count("OnPassFinishLine")),
         wins(hub.count("OnWin")),
         losses(hub.count("OnLose")),
-        hits(hub.count("OnHeadHit")) {
+        hits(hub.count("OnHeadHit")),
+        fruitEaten(hub.count("OnFruitEaten")) {
     for (int damage : hub.args<int>("OnHeadHit")) heartsLost += damage;
     if (const HubWatcher::Fire* finish = hub.first("OnPassFinishLine")) finishTime = finish->time;
   }
@@ -54,6 +55,8 @@ class AutopilotTest : public ::testing::Test {
 
   Engine& engine() { return *engine_; }
   Autopilot& pilot() { return *pilot_; }
+  // Puts another autopilot at the controls (a person's pace, an idle player).
+  void usePilot(AutopilotOptions options) { pilot_ = std::make_unique<Autopilot>(*engine_, std::move(options)); }
 
   void load(int sceneIndex) { ASSERT_TRUE(engine_->scenes.loadNow(sceneIndex)) << engine_->scenes.sceneName(sceneIndex); }
 
@@ -62,18 +65,27 @@ class AutopilotTest : public ::testing::Test {
   void playUntil(Done done, float limit) {
     const float end = engine_->clock.time() + limit;
     while (!done() && engine_->clock.time() < end) {
-      pilot_->beforeFrame(input_);
+      frameEvents_.clear();
+      pilot_->beforeFrame(frameEvents_);
+      for (const InputEvent& e : frameEvents_) {
+        input_.push(e);
+        if (recordInput) sent.push_back({engine_->clock.time(), e});
+      }
       engine_->runFrame(1.0f / 60.0f);
     }
   }
 
   // The outcome's hub events since the fixture was made or last cleared (`hub.clear()` between levels).
-  HubWatcher hub{{"StartGame", "OnPassFinishLine", "OnWin", "OnLose", "OnHeadHit"}};
+  HubWatcher hub{{"StartGame", "OnPassFinishLine", "OnWin", "OnLose", "OnHeadHit", "OnFruitEaten"}};
   Outcome outcome() const { return Outcome(hub); }
+  // With recordInput, every pointer event the autopilot sent, with the game time it was sent at.
+  bool recordInput = false;
+  std::vector<std::pair<float, InputEvent>> sent;
 
  private:
   std::unique_ptr<Engine> engine_;
   QueuedInput input_;
+  std::vector<InputEvent> frameEvents_;
   std::unique_ptr<Autopilot> pilot_;
 };
 

@@ -80,6 +80,10 @@ void UIController::declareHandlers(HubHandlers<UIController>& h) {
       .on(EventManager::OnFruitEaten, &UIController::UpdateGameUIFruitCount);
 }
 
+std::string levelCaption(int64_t completedLevels) {
+  return "LEVEL " + std::to_string((completedLevels < 0 ? 0 : completedLevels) + 1);
+}
+
 void UIController::SceneStart() {
   setActive(startCanvas, true);
   bindButton(playButton, &UIController::OnClickPlay);
@@ -102,6 +106,7 @@ void UIController::SceneStart() {
   if (RectTransform* bar = fillBar.get()) fillBarStartXPos = bar->anchoredPosition.x;
   if (SceneObject* title = startCanvasTextIMG.get()) title->transform().setLocalScale(Vector3(0.0f));
   playTitle();
+  setText(progressTxt, levelCaption(engine().store.getInt(kLevelToLoadKey, 0)));
 }
 
 void UIController::bindButton(const Handle<Button>& button, void (UIController::*action)()) {

@@ -9,6 +9,7 @@
 #include "platform/scene/scene.h"
 #include "ui/sui_hearts.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ namespace tall {
 // "%" and the whole percentage of `percent` (a fraction of the run) clamped to 0..100, halves to
 // even: 0.5 gives "%50", 0.125 gives "%12", anything above 1 "%100". NaN counts as 0.
 std::string progressPercentText(float percent);
+// The play screen's level caption: the levels completed plus one, as the player counts them, so it
+// keeps rising when the cycle of level scenes comes round again ("LEVEL 1", "LEVEL 12").
+std::string levelCaption(int64_t completedLevels);
 
 class UIController : public Component {
  public:

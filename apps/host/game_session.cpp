@@ -80,7 +80,7 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& o, Vector2 
   engine.input.setSource(&s->input_);
   // The autopilot taps Play itself, as it taps every button it wants.
   if (o.bot) {
-    s->autopilot_ = std::make_unique<Autopilot>(engine);
+    s->autopilot_ = std::make_unique<Autopilot>(engine, o.humanPace ? humanPacedAutopilot() : AutopilotOptions{});
   } else if (o.pressPlay) {
     s->presser_ = std::make_unique<PlayPresser>(engine, s->input_);
   }

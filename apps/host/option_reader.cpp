@@ -76,6 +76,11 @@ OptionResult OptionReader::sessionOption(const std::string& a, SessionOptions& o
     o.bot = true;
     return OptionResult::Taken;
   }
+  if (a == "--human") {
+    o.bot = true;
+    o.humanPace = true;
+    return OptionResult::Taken;
+  }
   if (a == "--assets") return result(value(a, o.assetsDir, error));
   if (a == "--scene") return result(value(a, o.scene, error));
   if (a == "--sample") return result(value(a, o.sample, error));

@@ -22,6 +22,7 @@ struct SessionOptions {
   std::string audioOut;    // --audio-out FILE: a WAV file of what the game plays (instead of the device)
   bool soundDevice = false;  // hosts with a player in front of them play through the sound device
   bool bot = false;        // --bot: the autopilot plays
+  bool humanPace = false;  // --human: the autopilot plays at a person's pace (implies --bot)
   // --analytics-url: the collector (checked); unset leaves it to the settings file.
   std::optional<std::string> analyticsUrl;
 };
@@ -45,7 +46,7 @@ class OptionReader {
                    std::string& error);
 
   // --assets, --scene, --sample, --input, --settings, --seed, --trace, --play, --audio-out, --bot,
-  // --analytics-url.
+  // --human, --analytics-url.
   OptionResult sessionOption(const std::string& option, SessionOptions& o, std::string& error);
 
  private:

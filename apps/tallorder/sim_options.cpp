@@ -28,6 +28,8 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
       if (!r.number(a, 0.0, 1.0, "a frame time in seconds, above 0 and at most 1", o.dt, error, true)) {
         return std::nullopt;
       }
+    } else if (a == "--report") {
+      o.report = true;
     } else if (a == "--soak" || a == "--soak-frames") {
       int64_t n = 0;
       if (!r.wholeNumber(a, 1, 1000000, "a whole number from 1 to 1000000", n, error)) return std::nullopt;
@@ -43,6 +45,14 @@ std::optional<SimOptions> parseSimOptions(const std::vector<std::string>& args, 
   }
   if (o.soakLoads > 0 && (o.seconds || o.frames)) {
     error = "--soak runs until its level loads are done; it takes no --seconds or --frames";
+    return std::nullopt;
+  }
+  if (o.report && (o.seconds || o.frames || o.soakLoads > 0 || o.session.trace)) {
+    error = "--report plays each level to its end and prints a table; it takes no --seconds, --frames, --soak or --trace";
+    return std::nullopt;
+  }
+  if (o.report && !o.session.bot && !o.session.pressPlay) {
+    error = "--report needs someone at the controls: --bot, --human, or --play (an idle player)";
     return std::nullopt;
   }
   return o;

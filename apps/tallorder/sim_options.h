@@ -19,6 +19,8 @@ struct SimOptions {
   // --soak LOADS [--soak-frames F]: levels in a cycle instead of a timed run.
   int soakLoads = 0;
   int soakFrames = 120;
+  // --report: each level played in turn, a table of how it went instead of a timed run.
+  bool report = false;
 };
 
 // Parses the arguments after "sim". On a mistake returns nothing and sets `error` to one line.

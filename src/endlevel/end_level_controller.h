@@ -25,6 +25,8 @@ class EndLevelController : public EndLevelArea {
   const ObjectRef& DummyGiraffe() const { return dummyGiraffe; }
   const ObjectRef& DummyGiraffeHead() const override { return dummyGiraffeHead; }
   int SuccessCount() const override { return successCount; }
+  // How many walls the end level lays out.
+  int WallSpawnAmount() const { return wallSpawnAmount; }
   // The walls made, first wall first.
   const std::vector<ObjectRef>& SpawnedWalls() const { return spawnedWalls; }
 

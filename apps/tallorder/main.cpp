@@ -1,5 +1,6 @@
 // tallorder: the game's hosts. `play` opens the desktop window; `sim` runs headless.
 #include "check.h"
+#include "level_preview.h"
 #include "play.h"
 #include "sim.h"
 
@@ -12,12 +13,13 @@ namespace {
 const char* kUsage =
     "usage: tallorder play [--assets DIR] [--scene NAME|INDEX | --sample NAME|list] [--input SCRIPT]\n"
     "                      [--settings FILE] [--seed N] [--width W] [--height H] [--screenshot FILE --frames N]\n"
-    "                      [--frames N] [--dt SECONDS] [--play] [--bot] [--trace] [--probe-head]\n"
+    "                      [--frames N] [--dt SECONDS] [--play] [--bot] [--human] [--trace] [--probe-head]\n"
     "                      [--analytics-url URL] [--frame-times FILE]\n"
     "       tallorder sim  [--assets DIR] [--scene NAME|INDEX | --sample NAME|list] [--seconds S | --frames N]\n"
-    "                      [--dt SECONDS] [--input SCRIPT] [--settings FILE] [--seed N] [--play] [--bot] [--trace]\n"
-    "                      [--analytics-url URL]\n"
-    "                      [--soak LOADS [--soak-frames F]]\n"
+    "                      [--dt SECONDS] [--input SCRIPT] [--settings FILE] [--seed N] [--play] [--bot] [--human]\n"
+    "                      [--trace] [--analytics-url URL]\n"
+    "                      [--soak LOADS [--soak-frames F]] [--report]\n"
+    "       tallorder preview --scene NAME FILE.png [--assets DIR] [--scale PIXELS_PER_METRE]\n"
     "       tallorder check [--assets DIR]\n"
     "\n"
     "play opens a resizable window (540x960 by default); the mouse is the pointer, F1 shows the frame time.\n"
@@ -35,6 +37,12 @@ const char* kUsage =
     "  --input   a JSON input script (see src/platform/input/input.h); it shares the input with --play\n"
     "  --bot     (both) the autopilot plays: it steers past what it sees ahead and taps Play, Next Level\n"
     "            and Try Again; the trace's summary lists every level played\n"
+    "  --human   (both) the autopilot plays at a person's pace: it steers for what it saw 0.25 s\n"
+    "            before, dragging at most 3 screen widths a second (implies --bot)\n"
+    "  --report  play every level of the build list (or the --scene one) to its end with the pilot\n"
+    "            given (--bot, --human, or --play alone for an idle player) and print a Markdown table:\n"
+    "            run length, objects by kind, result, hearts lost, fruit eaten, walls passed\n"
+    "preview draws a level from above into a PNG: track, objects coloured by kind, finish line, walls.\n"
     "both write analytics events to analytics.ndjson beside the settings file;\n"
     "  --analytics-url URL   also post them to this collector (http or https; overrides the settings'\n"
     "                        AnalyticsUrl, \"\" sends nothing)\n";
@@ -51,6 +59,7 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "sim") return tall::runSim(args);
   if (command == "check") return tall::runCheck(args);
+  if (command == "preview") return tall::runPreview(args);
   if (command == "play") return tall::runPlay(args);
   std::fprintf(stderr, "tallorder: unknown command '%s'\n%s", command.c_str(), kUsage);
   return 2;

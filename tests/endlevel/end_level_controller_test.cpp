@@ -2,13 +2,15 @@
 // celebration's place whatever the run's direction, and a death once the last wall is passed.
 #include "end_level_fixture.h"
 
+#include "flow/level_fault.h"
+
 #include <set>
 
 namespace tall {
 namespace {
 
 using testing::EndLevelFixture;
-using testing::HubCount;
+using testing::HubWatcher;
 using testing::json;
 
 class EndLevelControllerTest : public EndLevelFixture {
@@ -20,13 +22,14 @@ TEST_F(EndLevelControllerTest, WithNoTemplatesNoWallIsMadeAndNothingHappensUntil
   templateCount = 0;
   loadLevel();
   LogCapture log(true);
-  HubCount win(EventManager::OnWin);
-  HubCount dance(EventManager::OnDance);
+  FaultCapture faults;
+  HubWatcher hub({"OnWin", "OnDance"});
   enterEndLevel();
   EXPECT_TRUE(controller().SpawnedWalls().empty());
   EXPECT_EQ(object("EndLevel/Walls").transform().childCount(), 0);
-  EXPECT_EQ(log.count(controllerPath()), 1) << "the level designer hears of it once";
-  EXPECT_EQ(log.count("wallPrefabs"), 1);
+  ASSERT_EQ(faults.faults().size(), 1u) << "the level designer hears of it once";
+  EXPECT_EQ(faults.count("EndLevelController", "wallPrefabs"), 1);
+  EXPECT_EQ(faults.faults()[0].path, controllerPath());
 
   // The head runs on past where the walls would stand: nothing counts, nothing wins.
   for (float x = kEndLevelX + 5.0f; x > kEndLevelX - 130.0f; x -= 0.5f) {
@@ -34,17 +37,17 @@ TEST_F(EndLevelControllerTest, WithNoTemplatesNoWallIsMadeAndNothingHappensUntil
     frame();
   }
   EXPECT_EQ(controller().SuccessCount(), 0);
-  EXPECT_EQ(win.count, 0);
+  EXPECT_EQ(hub.count("OnWin"), 0);
   EXPECT_TRUE(object("EndLevel/DummyGiraffe").activeSelf());
 
   // A death in the end level still dances, and the dance hides the dummy giraffe.
   player().DecreaseHealth(3);
   frame();
-  EXPECT_EQ(dance.count, 1);
+  EXPECT_EQ(hub.count("OnDance"), 1);
   EXPECT_FALSE(object("EndLevel/DummyGiraffe").activeSelf());
   EXPECT_FALSE(object("EndLevel/Walls").activeSelf());
   seconds(11.0f);
-  EXPECT_EQ(win.count, 1);
+  EXPECT_EQ(hub.count("OnWin"), 1);
   EXPECT_EQ(controller().SuccessCount(), 0);
 }
 
@@ -53,17 +56,17 @@ TEST_F(EndLevelControllerTest, MoreWallsAskedForThanTemplatesMakesOneWallPerTemp
   controllerFields = {{"wallSpawnAmount", 5}};
   loadLevel();
   LogCapture log(true);
-  HubCount win(EventManager::OnWin);
+  FaultCapture faults;
+  HubWatcher hub({"OnWin"});
   enterEndLevel();
 
-  std::vector<std::string> about;
-  for (const std::string& line : log.lines()) {
-    if (line.find(controllerPath()) != std::string::npos) about.push_back(line);
-  }
-  ASSERT_EQ(about.size(), 1u) << "one line names the controller";
-  EXPECT_NE(about[0].find("wallSpawnAmount"), std::string::npos) << about[0];
-  EXPECT_NE(about[0].find('5'), std::string::npos) << about[0];
-  EXPECT_NE(about[0].find('3'), std::string::npos) << about[0];
+  ASSERT_EQ(faults.faults().size(), 1u) << "one fault, the controller's";
+  const LevelFault& fault = faults.faults()[0];
+  EXPECT_EQ(fault.component, "EndLevelController");
+  EXPECT_EQ(fault.field, "wallSpawnAmount");
+  EXPECT_EQ(fault.path, controllerPath());
+  EXPECT_NE(fault.message.find('5'), std::string::npos) << fault.message;
+  EXPECT_NE(fault.message.find('3'), std::string::npos) << fault.message;
 
   ASSERT_EQ(controller().SpawnedWalls().size(), 3u);
   std::set<std::string> templates;
@@ -82,7 +85,7 @@ TEST_F(EndLevelControllerTest, MoreWallsAskedForThanTemplatesMakesOneWallPerTemp
     EXPECT_EQ(controller().SuccessCount(), k + 1);
   }
   seconds(3.0f);
-  EXPECT_EQ(win.count, 1);
+  EXPECT_EQ(hub.count("OnWin"), 1);
   EXPECT_EQ(player().Health(), 3);
 }
 
@@ -146,9 +149,7 @@ TEST_P(DeathAfterTheLastWallTest, TheLevelIsWonOnceWithEveryWallCounted) {
   templateCount = 2;
   controllerFields = {{"wallSpawnAmount", 2}, {"levelTransitionDelay", 2.5}};
   loadLevel();
-  HubCount win(EventManager::OnWin);
-  HubCount lose(EventManager::OnLose);
-  HubCount dance(EventManager::OnDance);
+  HubWatcher hub({"OnWin", "OnLose", "OnDance"});
   enterEndLevel();
   passWall(0);
   passWall(1);
@@ -163,9 +164,9 @@ TEST_P(DeathAfterTheLastWallTest, TheLevelIsWonOnceWithEveryWallCounted) {
   }
   EXPECT_FALSE(player().BIsAlive());
   seconds(15.0f);  // past the dance's own delay to the win
-  EXPECT_EQ(win.count, 1) << "one win";
-  EXPECT_EQ(dance.count, 1) << "one dance";
-  EXPECT_EQ(lose.count, 0);
+  EXPECT_EQ(hub.count("OnWin"), 1) << "one win";
+  EXPECT_EQ(hub.count("OnDance"), 1) << "one dance";
+  EXPECT_EQ(hub.count("OnLose"), 0);
   EXPECT_EQ(controller().SuccessCount(), 2);
 }
 

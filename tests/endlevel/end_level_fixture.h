@@ -15,6 +15,8 @@
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 #include "platform/mesh/mesh_renderer.h"
+#include "scenes/giraffe_scene.h"
+#include "support/hub_watcher.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -26,18 +28,6 @@
 namespace tall::testing {
 
 using nlohmann::json;
-
-// Counts the fires of one hub event while it lives.
-template <class... Args>
-struct HubCount {
-  explicit HubCount(HubEvent<Args...>& e) : event(e) { event.subscribe(this, &HubCount::seen); }
-  ~HubCount() { event.unsubscribe(this, &HubCount::seen); }
-  HubCount(const HubCount&) = delete;
-  HubCount& operator=(const HubCount&) = delete;
-  void seen(Args...) { ++count; }
-  HubEvent<Args...>& event;
-  int count = 0;
-};
 
 class EndLevelFixture : public FlowTest {
  protected:
@@ -111,32 +101,14 @@ class EndLevelFixture : public FlowTest {
                             {{{"name", "Controller"}, {"components", {controller}}},
                              {{"name", "Walls"}},
                              {{"name", "DummyGiraffe"}, {"children", {{{"name", "Head"}}}}}}}};
-    const json giraffe = {
-        {"name", "Giraffe"},
-        {"components",
-         {{{"type", "Player"},
-           {"head", "Giraffe/Head"},
-           {"body", "Giraffe/Body"},
-           {"headRotationPivot", "Giraffe/HeadPivot"},
-           {"headClampXMinMax", {-1.6, 1.6}},
-           {"headClampYMinMax", {2.9, 4.7}},
-           {"maximumHealth", maximumHealth}}}},
-        {"children",
-         {{{"name", "Head"},
-           {"layer", "GiraffeHead"},
-           {"transform", {{"position", vec3(kHeadAway)}}},
-           {"components",
-            {{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
-             {{"type", "SphereCollider"}, {"radius", 0.25}}}},
-           {"children", {{{"name", "Jaw"}}, {{"name", "Stun"}}}}},
-          {{"name", "HeadPivot"}, {"transform", {{"position", {0.0, 2.5, 0.0}}}}},
-          {{"name", "Body"}, {"transform", {{"position", {0.0, 1.0, 0.0}}}}}}}};
-    json objects = {
-        {{"name", "SceneSystem"}, {"components", {{{"type", "SceneSystem"}, {"sceneType", "Game"}}}}},
-        {{"name", "GameController"},
-         {"components", {{{"type", "GameController"}, {"gameDirection", vec3(gameDirection)}, {"endLevel", "EndLevel"}}}}},
-        giraffe,
-        endLevel};
+    // The standard giraffe with the levels' head window and the test's health.
+    json giraffe = scenes::giraffeObject({scenes::giraffeHead(kHeadAway), scenes::giraffePivot({0.0f, 2.5f, 0.0f}),
+                                          scenes::giraffeBody({0.0f, 1.0f, 0.0f})});
+    json& player = giraffe["components"][0];
+    player["headClampXMinMax"] = {-1.6, 1.6};
+    player["headClampYMinMax"] = {2.9, 4.7};
+    player["maximumHealth"] = maximumHealth;
+    json objects = {scenes::sceneSystemObject(), scenes::gameControllerObject(gameDirection), giraffe, endLevel};
     for (const json& o : extraObjects) objects.push_back(o);
     const json scene = {{"name", "End"}, {"objects", objects}};
     startOneSceneBuild("end.json", scene.dump(2),

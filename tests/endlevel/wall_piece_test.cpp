@@ -6,7 +6,7 @@ namespace tall {
 namespace {
 
 using testing::EndLevelFixture;
-using testing::HubCount;
+using testing::HubWatcher;
 using testing::json;
 
 class WallPieceTest : public EndLevelFixture {};
@@ -116,7 +116,7 @@ TEST_P(IntruderTest, OnlyTheHeadBreaksAPieceAndOnlyTheGiraffeLosesHealth) {
     other = &object("Intruder");
   }
   enterEndLevel();
-  HubCount hits(EventManager::OnHeadHit);
+  HubWatcher hits({"OnHeadHit"});
   SceneObject& piece = solidOf(0);
 
   other->transform().setPosition(piece.transform().position());
@@ -124,7 +124,7 @@ TEST_P(IntruderTest, OnlyTheHeadBreaksAPieceAndOnlyTheGiraffeLosesHealth) {
   EXPECT_EQ(!piece.activeSelf(), c.breaks);
   EXPECT_EQ(!colliderOn(piece), c.breaks);
   EXPECT_EQ(player().Health(), 3) << "no Player above it, or not its head: nothing is taken";
-  EXPECT_EQ(hits.count, 0);
+  EXPECT_EQ(hits.count("OnHeadHit"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

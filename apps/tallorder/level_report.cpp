@@ -2,6 +2,7 @@
 
 #include "flow/end_level_area.h"
 #include "flow/event_manager.h"
+#include "flow/hub_handlers.h"
 #include "host/game_session.h"
 
 #include <cmath>
@@ -16,22 +17,18 @@ constexpr int kFirstLevel = 2;
 
 // The hub's word on the level being played.
 struct LevelWatch {
+  static void declareHandlers(HubHandlers<LevelWatch>& h) {
+    h.on(EventManager::StartGame, &LevelWatch::Started)
+        .on(EventManager::OnPassFinishLine, &LevelWatch::Finished)
+        .on(EventManager::OnHeadHit, &LevelWatch::HeadHit)
+        .on(EventManager::OnFruitEaten, &LevelWatch::FruitEaten)
+        .on(EventManager::OnWin, &LevelWatch::Won)
+        .on(EventManager::OnLose, &LevelWatch::Lost);
+  }
   explicit LevelWatch(Engine& engine, LevelRecord& record) : engine_(&engine), record_(&record) {
-    EventManager::StartGame.subscribe(this, &LevelWatch::Started);
-    EventManager::OnPassFinishLine.subscribe(this, &LevelWatch::Finished);
-    EventManager::OnHeadHit.subscribe(this, &LevelWatch::HeadHit);
-    EventManager::OnFruitEaten.subscribe(this, &LevelWatch::FruitEaten);
-    EventManager::OnWin.subscribe(this, &LevelWatch::Won);
-    EventManager::OnLose.subscribe(this, &LevelWatch::Lost);
+    hubHandlersOf<LevelWatch>().apply(*this, true);
   }
-  ~LevelWatch() {
-    EventManager::StartGame.unsubscribe(this, &LevelWatch::Started);
-    EventManager::OnPassFinishLine.unsubscribe(this, &LevelWatch::Finished);
-    EventManager::OnHeadHit.unsubscribe(this, &LevelWatch::HeadHit);
-    EventManager::OnFruitEaten.unsubscribe(this, &LevelWatch::FruitEaten);
-    EventManager::OnWin.unsubscribe(this, &LevelWatch::Won);
-    EventManager::OnLose.unsubscribe(this, &LevelWatch::Lost);
-  }
+  ~LevelWatch() { hubHandlersOf<LevelWatch>().apply(*this, false); }
   LevelWatch(const LevelWatch&) = delete;
   LevelWatch& operator=(const LevelWatch&) = delete;
 

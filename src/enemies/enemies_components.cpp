@@ -2,6 +2,7 @@
 
 #include "enemies/enemy.h"
 #include "enemies/enemy_controller.h"
+#include "enemies/enemy_spawner.h"
 
 namespace tall {
 
@@ -9,6 +10,7 @@ void registerEnemiesComponents(ComponentRegistry& registry) {
   registry.add<Enemy>();
   registry.add<EnemyController>();
   registry.add<EnemyAfterAttack>();
+  registry.add<EnemySpawner>();
 }
 
 }  // namespace tall

@@ -45,10 +45,15 @@ class LionTest : public FlowTest {
   bool attackPositionsHaveBodies = true;
   bool headHasBody = true;
   bool withCamera = true;
+  bool withSceneLion = true;
+  // Attack positions under the giraffe's last child, in lane order.
+  int attackPositionCount = 3;
   // What the level data leaves switched on the bones; the first frame overrides it.
   bool bonesKinematicInData = false;
   std::vector<nlohmann::json> extraObjects;
   Handle<SceneObject> lionRootObject;
+  // More asset files (templates), by path below the assets folder.
+  std::vector<std::pair<std::string, std::string>> extraFiles;
 
   nlohmann::json attackPosition(const char* name, Vector3 local) const {
     nlohmann::json o = {{"name", name}, {"transform", {{"position", lionVec(local)}}}};
@@ -56,6 +61,14 @@ class LionTest : public FlowTest {
       o["components"] = {{{"type", "Rigidbody"}, {"isKinematic", true}, {"detectCollisions", false}}};
     }
     return o;
+  }
+
+  nlohmann::json attackPositions() const {
+    const nlohmann::json all = {attackPosition("Left", {0.0, 0.0, -0.5}), attackPosition("Middle", {0.5, 0.5, 0.0}),
+                                attackPosition("Right", {0.0, 0.0, 0.5})};
+    nlohmann::json some = nlohmann::json::array();
+    for (int i = 0; i < attackPositionCount; ++i) some.push_back(all[static_cast<size_t>(i)]);
+    return some;
   }
 
   nlohmann::json lionRoot() const {
@@ -121,17 +134,15 @@ class LionTest : public FlowTest {
           {{"name", "Body"}, {"transform", {{"position", {0.0, 1.0, 0.0}}}}},
           {{"name", "AttackPositions"},
            {"transform", {{"position", {0.0, 1.5, 0.0}}}},
-           {"children",
-            {attackPosition("Left", {0.0, 0.0, -0.5}), attackPosition("Middle", {0.5, 0.5, 0.0}),
-             attackPosition("Right", {0.0, 0.0, 0.5})}}}}}};
+           {"children", attackPositions()}}}}};
     nlohmann::json objects = {
         {{"name", "SceneSystem"}, {"components", {{{"type", "SceneSystem"}, {"sceneType", "Game"}}}}},
         {{"name", "GameController"}, {"components", {{{"type", "GameController"}, {"gameDirection", {-1, 0, 0}}}}}},
         {{"name", "Ground"},
          {"transform", {{"position", {0.0, -0.5, 0.0}}}},
          {"components", {{{"type", "BoxCollider"}, {"size", {100.0, 1.0, 100.0}}}}}},
-        giraffe,
-        lionRoot()};
+        giraffe};
+    if (withSceneLion) objects.push_back(lionRoot());
     if (withCamera) {
       objects.push_back({{"name", "MainCamera"},
                          {"transform", {{"position", {6.0, 4.0, 6.0}}, {"rotation", {20.0, -135.0, 0.0}}}},
@@ -151,6 +162,7 @@ class LionTest : public FlowTest {
       "transitions": [{"from": "Any", "to": "Idle", "trigger": "Idle"}]
     })";
     writeFile(dir_ / "assets" / "anim" / "lion.json", controller);
+    for (const auto& [path, text] : extraFiles) writeFile(dir_ / "assets" / path, text);
     // As in the game: a lion's bones and colliders pass through one another.
     writeFile(dir_ / "assets" / "settings" / "physics.json",
               R"({"gravity": [0, -9.81, 0], "fixedDeltaTime": 0.02, "ignore": [["Enemy", "Enemy"]]})");
@@ -161,7 +173,7 @@ class LionTest : public FlowTest {
     std::string lines;
     for (const std::string& l : log.lines()) lines += l + "\n";
     ASSERT_TRUE(loaded) << lines;
-    lionRootObject = engine().world.find("LionRoot");
+    if (withSceneLion) lionRootObject = engine().world.find("LionRoot");
     frame();
   }
 

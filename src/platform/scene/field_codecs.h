@@ -19,6 +19,12 @@ namespace tall {
 // The loader's side of reading one field value; defined by the scene loader.
 class FieldReader;
 
+// The fields of a plain record (a struct of plain values or enums), written in scene files as an
+// object with one key per field. A struct becomes a field type by declaring them once:
+//   static void declareRecord(RecordFields<R>& f) { f.field("speed", &R::speed); ... }
+template <class R>
+class RecordFields;
+
 namespace detail {
 
 using Json = nlohmann::json;
@@ -54,6 +60,20 @@ const Json& arrayElement(const Json& j, size_t index);
 void enterElement(FieldReader& r, size_t index);
 void leaveElement(FieldReader& r);
 
+template <class R>
+concept FieldRecord = requires(RecordFields<R>& f) { R::declareRecord(f); };
+
+// Record plumbing, so that the templates below need no JSON header.
+bool isObject(const Json& j);
+std::vector<std::pair<std::string, const Json*>> objectItems(const Json& j);
+void enterKey(FieldReader& r, const std::string& key);
+void failValue(FieldReader& r, const std::string& expected, const Json& found, const std::string& note = {});
+void makeEmptyObject(Json& out);
+Json& objectMember(Json& out, const std::string& key);
+
+template <FieldRecord R>
+void readValue(const Json& j, R& out, FieldReader& r);
+
 template <class C>
 void readValue(const Json& j, Handle<C>& out, FieldReader& r) {
   readComponentRef(
@@ -79,6 +99,9 @@ void writeEnum(int64_t value, const std::vector<std::pair<std::string, int64_t>>
 Json& appendElement(Json& array);
 void makeEmptyArray(Json& out);
 
+template <FieldRecord R>
+void writeValue(const R& v, Json& out);
+
 template <class C>
 void writeValue(const Handle<C>& v, Json& out) {
   writeComponentRef(v.get(), out);
@@ -100,6 +123,8 @@ std::string expectedText(const Vector4*);
 std::string expectedText(const ObjectRef*);
 std::string expectedText(const TemplateRef*);
 std::string componentRefText(const char* typeLabel);
+template <FieldRecord R>
+std::string expectedText(const R*);
 template <class C>
 std::string expectedText(const Handle<C>*) {
   return componentRefText(componentTypeLabel<C>());
@@ -140,7 +165,7 @@ struct IsFieldValue
     : std::bool_constant<std::is_same_v<V, bool> || std::is_same_v<V, int> || std::is_same_v<V, float> ||
                          std::is_same_v<V, std::string> || std::is_same_v<V, Vector2> ||
                          std::is_same_v<V, Vector3> || std::is_same_v<V, Vector4> ||
-                         std::is_same_v<V, TemplateRef>> {};
+                         std::is_same_v<V, TemplateRef> || FieldRecord<V>> {};
 template <class C>
 struct IsFieldValue<Handle<C>>
     : std::bool_constant<std::is_same_v<C, SceneObject> || std::is_base_of_v<Component, C>> {};
@@ -164,6 +189,101 @@ void readValue(const Json& j, std::vector<V>& out, FieldReader& r) {
     }
     leaveElement(r);
   }
+}
+
+template <class V>
+inline constexpr bool kIsPlainValue =
+    std::is_same_v<V, bool> || std::is_same_v<V, int> || std::is_same_v<V, float> || std::is_same_v<V, std::string> ||
+    std::is_same_v<V, Vector2> || std::is_same_v<V, Vector3> || std::is_same_v<V, Vector4>;
+
+}  // namespace detail
+
+template <class R>
+class RecordFields {
+ public:
+  struct Entry {
+    std::string name;
+    std::function<void(R&, const detail::Json&, FieldReader&)> read;
+    std::function<void(const R&, detail::Json&)> write;
+  };
+
+  // bool, int, float, std::string, Vector2, Vector3, Vector4.
+  template <class V>
+  void field(const char* name, V R::*member) {
+    static_assert(detail::kIsPlainValue<V>, "record fields: bool, int, float, std::string, Vector2..4 or an enum");
+    entries_.push_back({name, [member](R& rec, const detail::Json& j, FieldReader& r) { detail::readValue(j, rec.*member, r); },
+                        [member](const R& rec, detail::Json& out) { detail::writeValue(rec.*member, out); }});
+  }
+  // An enum, written by name (an integer that is one of the values works too).
+  template <class E>
+  void field(const char* name, E R::*member, std::initializer_list<std::pair<const char*, E>> names) {
+    static_assert(std::is_enum_v<E>, "a record field with a name list is an enum");
+    std::vector<std::pair<std::string, int64_t>> list;
+    for (const auto& [n, v] : names) list.emplace_back(n, static_cast<int64_t>(v));
+    entries_.push_back({name,
+                        [member, list](R& rec, const detail::Json& j, FieldReader& r) {
+                          int64_t v = 0;
+                          if (detail::readEnum(j, list, r, v)) rec.*member = static_cast<E>(v);
+                        },
+                        [member, list](const R& rec, detail::Json& out) {
+                          detail::writeEnum(static_cast<int64_t>(rec.*member), list, out);
+                        }});
+  }
+
+  const std::vector<Entry>& entries() const { return entries_; }
+  std::string keyList() const {
+    std::string s;
+    for (size_t i = 0; i < entries_.size(); ++i) s += (i ? ", " : "") + entries_[i].name;
+    return s;
+  }
+
+  // The one description of R, built on first use.
+  static const RecordFields& of() {
+    static const RecordFields fields = [] {
+      RecordFields f;
+      R::declareRecord(f);
+      return f;
+    }();
+    return fields;
+  }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+namespace detail {
+
+template <FieldRecord R>
+std::string expectedText(const R*) {
+  return "an object with the keys " + RecordFields<R>::of().keyList();
+}
+
+// Keys left out keep the record's defaults; an unknown key is an error naming the known ones.
+template <FieldRecord R>
+void readValue(const Json& j, R& out, FieldReader& r) {
+  const RecordFields<R>& fields = RecordFields<R>::of();
+  if (!isObject(j)) {
+    failValue(r, expectedText(static_cast<const R*>(nullptr)), j);
+    return;
+  }
+  for (const auto& [key, value] : objectItems(j)) {
+    enterKey(r, key);
+    bool known = false;
+    for (const auto& e : fields.entries()) {
+      if (e.name != key) continue;
+      e.read(out, *value, r);
+      known = true;
+      break;
+    }
+    if (!known) failValue(r, "one of the keys " + fields.keyList(), *value, "unknown key");
+    leaveElement(r);
+  }
+}
+
+template <FieldRecord R>
+void writeValue(const R& v, Json& out) {
+  makeEmptyObject(out);
+  for (const auto& e : RecordFields<R>::of().entries()) e.write(v, objectMember(out, e.name));
 }
 
 // One declared field, with its type erased.

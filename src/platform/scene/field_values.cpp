@@ -176,6 +176,24 @@ bool beginArray(const Json& j, FieldReader& r, const std::string& expected, size
 
 const Json& arrayElement(const Json& j, size_t index) { return j[index]; }
 void enterElement(FieldReader& r, size_t index) { r.enter(index); }
+
+bool isObject(const Json& j) { return j.is_object(); }
+
+std::vector<std::pair<std::string, const Json*>> objectItems(const Json& j) {
+  std::vector<std::pair<std::string, const Json*>> items;
+  for (auto it = j.begin(); it != j.end(); ++it) items.emplace_back(it.key(), &it.value());
+  return items;
+}
+
+void enterKey(FieldReader& r, const std::string& key) { r.enterKey(key); }
+
+void failValue(FieldReader& r, const std::string& expected, const Json& found, const std::string& note) {
+  r.fail(expected, found, note);
+}
+
+void makeEmptyObject(Json& out) { out = Json::object(); }
+
+Json& objectMember(Json& out, const std::string& key) { return out[key]; }
 void leaveElement(FieldReader& r) { r.leave(); }
 
 void writeValue(const bool& v, Json& out) { out = v; }

@@ -51,12 +51,9 @@ void FieldReader::replaceEarlierValue() {
 
 detail::Site FieldReader::site() const {
   detail::Site s = site_;
-  for (size_t i : indexes_) {
-    // Appended piece by piece: GCC 12 at -O3 takes `"[" + to_string(i) + "]"` for an overlapping
-    // copy and warns (-Wrestrict), which stops a Release build.
-    const std::string index = std::to_string(i);
-    s.pointer.append("/").append(index);
-    s.field.append("[").append(index).append("]");
+  for (const Step& step : steps_) {
+    s.pointer += step.pointer;
+    s.field += step.field;
   }
   return s;
 }
@@ -67,10 +64,25 @@ void FieldReader::fail(const std::string& expected, const Json& found, const std
   ctx_.error(site(), std::move(message));
 }
 
-void FieldReader::enter(size_t index) { indexes_.push_back(index); }
+void FieldReader::enter(size_t index) {
+  // Appended piece by piece: GCC 12 at -O3 takes `"[" + to_string(i) + "]"` for an overlapping
+  // copy and warns (-Wrestrict), which stops a Release build.
+  const std::string i = std::to_string(index);
+  Step step;
+  step.pointer.append("/").append(i);
+  step.field.append("[").append(i).append("]");
+  steps_.push_back(std::move(step));
+}
+
+void FieldReader::enterKey(const std::string& key) {
+  Step step;
+  step.pointer.append("/").append(key);
+  step.field.append(".").append(key);
+  steps_.push_back(std::move(step));
+}
 
 void FieldReader::leave() {
-  if (!indexes_.empty()) indexes_.pop_back();
+  if (!steps_.empty()) steps_.pop_back();
 }
 
 void FieldReader::requestObject(const std::string& path, std::function<void(SceneObject*)> set) {

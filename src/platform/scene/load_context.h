@@ -74,7 +74,9 @@ class FieldReader {
 
   // Records "expected <expected>, found <what j is>" at the current value.
   void fail(const std::string& expected, const Json& found, const std::string& note = {});
+  // Into an array element or a record's key, for the place in error messages; leave() goes back.
   void enter(size_t index);
+  void enterKey(const std::string& key);
   void leave();
   void requestObject(const std::string& path, std::function<void(SceneObject*)> set);
   void requestComponent(const std::string& path, detail::ComponentMatch match, const char* typeLabel,
@@ -86,7 +88,11 @@ class FieldReader {
  private:
   detail::LoadContext& ctx_;
   detail::Site site_;
-  std::vector<size_t> indexes_;
+  struct Step {
+    std::string pointer;  // "/3" or "/runSpeed"
+    std::string field;    // "[3]" or ".runSpeed"
+  };
+  std::vector<Step> steps_;
   Component* owner_;
   const FieldDecl* decl_;
 };

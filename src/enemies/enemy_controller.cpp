@@ -225,6 +225,9 @@ void EnemyController::OnGameOver() {
   bGameOver = true;
   if (bIsAttacking) {
     StopAttack();
+    // Let go at the attack position, high on the giraffe: it comes down to the ground it leapt
+    // from rather than standing idle in the air.
+    if (Transform* r = root()) r->setPosition(Vector3(r->position().x, approachStart.y, r->position().z));
     if (Enemy* body = enemyBody()) engine().routines.start(*this, body->ResetRagdoll(0.0f));
   } else if (bApproaching) {
     // Mid-leap: the leap is called off and the lion lands back where it leapt from.

@@ -239,6 +239,7 @@ TEST_F(LionAttack, TheEndOfTheGameReleasesAHangingLionWhichStandsIdle) {
     }
     EXPECT_FALSE(controller().bIsAttacking);
     EXPECT_EQ(lionRootT().parent(), nullptr);
+    EXPECT_NEAR(lionRootT().position().y, 0.0f, 1e-5f) << "down on the ground, not idle in the air";
     EXPECT_FALSE(warningSign().activeSelf());
     EXPECT_FALSE(controller().bCanMove);
     frames(2);

@@ -7,6 +7,7 @@
 #include "platform/engine/engine.h"
 #include "platform/render/render.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,8 +15,10 @@ namespace tall {
 
 inline constexpr float kBenchFrameTime = 1.0f / 60.0f;
 
-// Null with `error` when the level cannot be loaded.
-inline std::unique_ptr<Engine> startLevelAfterPlay(Vector2 screenSize, std::string& error) {
+// Null with `error` when the level cannot be loaded. `beforePlay` may change the loaded level
+// before the run starts.
+inline std::unique_ptr<Engine> startLevelAfterPlay(Vector2 screenSize, std::string& error,
+                                                   const std::function<void(Engine&)>& beforePlay = {}) {
   EngineConfig config;
   config.assetsRoot = TALL_SOURCE_DIR "/assets";
   config.screenSize = screenSize;  // the settings path stays empty: nothing is written to disk
@@ -28,6 +31,7 @@ inline std::unique_ptr<Engine> startLevelAfterPlay(Vector2 screenSize, std::stri
     return nullptr;
   }
   engine->runFrame(kBenchFrameTime);  // the start screen shows
+  if (beforePlay) beforePlay(*engine);
   // What the start screen's Play button does.
   EventManager::StartGameEvent();
   engine->runFrame(kBenchFrameTime);

@@ -91,7 +91,7 @@ TEST_F(LionsPlay, AnIdlePlayerWhoseLionsAttackRunsOutDiesOfTheAttackAndLoses) {
   frames(10);
   for (EnemyController* c : lions()) first = c;
   ASSERT_NE(first, nullptr) << "a lion is sent at the start";
-  first->AttackDuration(4.0f);
+  first->AttackDuration(2.5f);
   Handle<EnemyController> killer(first);
   seconds(12.0f);  // no finger on the screen
   EXPECT_FALSE(player().BIsAlive());

@@ -121,6 +121,7 @@ void GameSession::runFrame(float dt) {
   if (presser_) presser_->beforeFrame();
   if (autopilot_) autopilot_->beforeFrame(input_.queue());
   engine_->runFrame(dt);
+  if (tally_) tally_->afterFrame();
 }
 
 void GameSession::finish() {

@@ -1,5 +1,6 @@
 #include "host/level_tally.h"
 
+#include "enemies/enemy_controller.h"
 #include "flow/event_manager.h"
 #include "flow/game_state.h"
 #include "platform/engine/engine.h"
@@ -24,6 +25,8 @@ LevelTally::Level* LevelTally::current() {
 }
 
 void LevelTally::Started() {
+  lionsSeen_.clear();
+  lionsHolding_.clear();
   Level level;
   level.scene = engine_->scenes.activeSceneName();
   levels_.push_back(level);
@@ -48,6 +51,15 @@ void LevelTally::FruitEaten() {
   if (Level* level = current()) ++level->fruitEaten;
 }
 
+void LevelTally::afterFrame() {
+  Level* level = current();
+  if (!level) return;
+  for (const EnemyController* lion : engine_->world.findAllActive<EnemyController>()) {
+    if (lionsSeen_.insert(lion).second) ++level->lionsMet;
+    if (lion->bIsAttacking && lionsHolding_.insert(lion).second) ++level->lionsAttached;
+  }
+}
+
 nlohmann::json LevelTally::toJson() const {
   nlohmann::json out = nlohmann::json::array();
   for (const Level& l : levels_) {
@@ -55,7 +67,9 @@ nlohmann::json LevelTally::toJson() const {
                    {"result", l.result},
                    {"heartsLost", l.heartsLost},
                    {"wallsPassed", l.wallsPassed},
-                   {"fruitEaten", l.fruitEaten}});
+                   {"fruitEaten", l.fruitEaten},
+                   {"lionsMet", l.lionsMet},
+                   {"lionsAttached", l.lionsAttached}});
   }
   return out;
 }

@@ -1,5 +1,6 @@
 // The trace summary's record of the levels played: for each run started, its scene and how it
-// ended (won, lost or still going), the hearts lost, the walls passed and the fruit eaten.
+// ended (won, lost or still going), the hearts lost, the walls passed, the fruit eaten, and the
+// lions that came for the giraffe and those of them that got hold of it.
 #pragma once
 
 #include "flow/hub_handlers.h"
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace tall {
@@ -27,10 +29,15 @@ class LevelTally {
     int heartsLost = 0;
     int wallsPassed = 0;
     int fruitEaten = 0;
+    int lionsMet = 0;
+    int lionsAttached = 0;
   };
   const std::vector<Level>& levels() const { return levels_; }
-  // [{"scene": "Level1", "result": "won", "heartsLost": 0, "wallsPassed": 5, "fruitEaten": 2}, ...]
+  // [{"scene": "Level1", "result": "won", "heartsLost": 0, "wallsPassed": 5, "fruitEaten": 2,
+  //   "lionsMet": 6, "lionsAttached": 4}, ...]
   nlohmann::json toJson() const;
+  // After each frame: notes the lions of the level playing now (there is no hub event for them).
+  void afterFrame();
 
   // The hub's handlers, subscribed for the tally's whole life; public only so that the hub can call them.
   static void declareHandlers(HubHandlers<LevelTally>& h);
@@ -46,6 +53,8 @@ class LevelTally {
 
   Engine* engine_;
   std::vector<Level> levels_;
+  // The lions of the level playing now, by their objects' addresses (cleared at each start).
+  std::unordered_set<const void*> lionsSeen_, lionsHolding_;
 };
 
 }  // namespace tall

@@ -241,8 +241,11 @@ TEST_F(SimTest, BotPlaysTheFirstLevelAndTheSummaryListsIt) {
     const char* flags;
     const char* result;  // of Level1 by the end of the run
     bool heartsLost;
+    int lionsMet, lionsAttached;  // by then
   };
-  const Case cases[] = {{" --bot", "playing", false}, {" --play", "lost", true}};
+  // Steered, the run reaches its end with all six lions on; idle, it is lost to the branches
+  // when the first three lions have come and one of them has got hold of the giraffe.
+  const Case cases[] = {{" --bot", "playing", false, 6, 6}, {" --play", "lost", true, 3, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     SimRun r = runTallorder(common() + " --trace --seconds 30" + c.flags);
@@ -258,6 +261,8 @@ TEST_F(SimTest, BotPlaysTheFirstLevelAndTheSummaryListsIt) {
     EXPECT_EQ(level["heartsLost"].get<int>() > 0, c.heartsLost);
     EXPECT_EQ(level["fruitEaten"], 0);
     EXPECT_EQ(level["wallsPassed"], 0);
+    EXPECT_EQ(level["lionsMet"], c.lionsMet);
+    EXPECT_EQ(level["lionsAttached"], c.lionsAttached);
   }
 }
 

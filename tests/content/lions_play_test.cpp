@@ -2,13 +2,14 @@
 
 #include "enemies/enemy.h"
 #include "enemies/enemy_controller.h"
+#include "support/hub_watcher.h"
 
 #include <map>
 
 namespace tall {
 namespace {
 
-using testing::FireWatch;
+using testing::HubWatcher;
 using testing::RunTest;
 
 // What one lion of a level did, by the game time of the frame it was first seen doing it.
@@ -41,16 +42,16 @@ class LionsPlay : public RunTest {
 TEST_F(LionsPlay, SixLionsLeapOnAndHangWithTheirSignsUntilTheFinishLineThrowsThemOff) {
   for (const char* level : {"Level1", "Level2"}) {
     SCOPED_TRACE(level);
-    FireWatch finish(EventManager::OnPassFinishLine);
-    FireWatch lose(EventManager::OnLose);
+    HubWatcher finish({"OnPassFinishLine"});
+    HubWatcher lose({"OnLose"});
     startRun(level);
     const float started = engine().clock.time();
     std::map<const EnemyController*, LionLog> log;
-    for (int i = 0; i < 60 * 30 && finish.count == 0; ++i) {
+    for (int i = 0; i < 60 * 30 && finish.count("OnPassFinishLine") == 0; ++i) {
       dodgeBranches();
       watch(log);
     }
-    ASSERT_EQ(finish.count, 1);
+    ASSERT_EQ(finish.count("OnPassFinishLine"), 1);
     const float finishAt = engine().clock.time();
 
     ASSERT_EQ(log.size(), 6u) << "six lions in the level";
@@ -79,13 +80,13 @@ TEST_F(LionsPlay, SixLionsLeapOnAndHangWithTheirSignsUntilTheFinishLineThrowsThe
     // finish line may still end the run; that death has no attack's effect and is no loss.)
     seconds(8.0f, [&] { dodgeBranches(); });
     EXPECT_EQ(world().find("DeathPuff"), nullptr) << "no lion's attack ran its course";
-    EXPECT_EQ(lose.count, 0);
+    EXPECT_EQ(lose.count("OnLose"), 0);
     EXPECT_GT(finishAt - started, 15.0f);
   }
 }
 
 TEST_F(LionsPlay, AnIdlePlayerWhoseLionsAttackRunsOutDiesOfTheAttackAndLoses) {
-  FireWatch lose(EventManager::OnLose);
+  HubWatcher lose({"OnLose"});
   startRun("Level1");
   // The level's first lion, with its attack cut short so that it runs out long before the finish.
   EnemyController* first = nullptr;
@@ -96,7 +97,7 @@ TEST_F(LionsPlay, AnIdlePlayerWhoseLionsAttackRunsOutDiesOfTheAttackAndLoses) {
   Handle<EnemyController> killer(first);
   seconds(12.0f);  // no finger on the screen
   EXPECT_FALSE(player().BIsAlive());
-  EXPECT_EQ(lose.count, 1);
+  EXPECT_EQ(lose.count("OnLose"), 1);
   EXPECT_NE(world().find("DeathPuff"), nullptr) << "the death of an attack has its effect";
   EXPECT_GT(player().Health(), 0) << "the giraffe died of the lion, not of branches";
   ASSERT_TRUE(killer);

@@ -9,6 +9,8 @@ namespace {
 // Deeper trees than this are refused rather than walked: a hand-written level never gets close.
 constexpr int kMaxDepth = 100;
 
+constexpr const char* kSchemaKey = "$schema";
+
 const char* kObjectKeys = "name, id, active, layer, tag, transform, components, children";
 const char* kInstanceKeys = "template, name, id, active, layer, tag, transform, components, overrides, children";
 
@@ -40,6 +42,8 @@ class Parser {
         } else {
           ctx_.error(site, "expected a string, found " + describeJson(value));
         }
+      } else if (key == kSchemaKey) {
+        schemaKey(value, site);
       } else if (key == "objects") {
         sawObjects = true;
         if (!value.is_array()) {
@@ -52,13 +56,14 @@ class Parser {
           }
         }
       } else {
-        ctx_.error(site, "unknown key; a scene has name and objects");
+        ctx_.error(site, "unknown key; a scene has name and objects (and $schema)");
       }
     }
     if (!sawObjects) ctx_.error({"", "", "", "objects"}, "expected an array of objects, found nothing");
   }
 
   void templateRoot(const Json& doc) {
+    templateFile_ = true;
     if (auto node = object(doc, "", nullptr, 0, 0)) ctx_.plan.roots.push_back(std::move(node));
   }
 
@@ -89,7 +94,9 @@ class Parser {
     for (const auto& [key, value] : desc.items()) {
       const std::string at = child(ptr, key);
       if (key == "name") continue;
-      if (key == "id") {
+      if (key == kSchemaKey && isFileRoot(ptr)) {
+        schemaKey(value, {at, planPath(*node), "", key});
+      } else if (key == "id") {
         id(value, at, *node);
       } else if (objectKey(key, value, at, *node)) {
       } else if (key == "components") {
@@ -147,7 +154,9 @@ class Parser {
     for (const auto& [key, value] : desc.items()) {
       const std::string at = child(ptr, key);
       if (key == "template" || key == "name") continue;
-      if (key == "id") {
+      if (key == kSchemaKey && isFileRoot(ptr)) {
+        schemaKey(value, {at, path, "", key});
+      } else if (key == "id") {
         id(value, at, *node);
       } else if (objectKey(key, value, at, *node)) {
       } else if (key == "components") {
@@ -163,6 +172,14 @@ class Parser {
       this->overrides(*overrides, child(ptr, "overrides"), *node);
     }
     return node;
+  }
+
+  // A template file's root object is the file itself, so it may name the file's schema.
+  bool isFileRoot(const std::string& ptr) const { return templateFile_ && ptr.empty(); }
+
+  // "$schema" points an editor at the files' JSON Schema; the loader only checks that it is a string.
+  void schemaKey(const Json& value, const Site& site) {
+    if (!value.is_string()) ctx_.error(site, "expected a string (the path of the files' JSON Schema), found " + describeJson(value));
   }
 
   void id(const Json& value, const std::string& at, ObjectPlan& node) {
@@ -424,6 +441,7 @@ class Parser {
   }
 
   LoadContext& ctx_;
+  bool templateFile_ = false;
 };
 
 }  // namespace

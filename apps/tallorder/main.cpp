@@ -2,6 +2,7 @@
 #include "check.h"
 #include "level_preview.h"
 #include "play.h"
+#include "schema.h"
 #include "sim.h"
 
 #include <cstdio>
@@ -21,6 +22,7 @@ const char* kUsage =
     "                      [--soak LOADS [--soak-frames F]] [--report]\n"
     "       tallorder preview --scene NAME FILE.png [--assets DIR] [--scale PIXELS_PER_METRE]\n"
     "       tallorder check [--assets DIR]\n"
+    "       tallorder schema [--assets DIR] [FILE]\n"
     "\n"
     "play opens a resizable window (540x960 by default); the mouse is the pointer, F1 shows the frame time.\n"
     "  --screenshot FILE --frames N   draw N frames at a fixed 1/60 s, write frame N as a PNG and exit\n"
@@ -28,6 +30,7 @@ const char* kUsage =
     "  --dt SECONDS                   a fixed frame time instead of the real one\n"
     "  --probe-head                   at exit print a JSON line: the head's pixel and colour\n"
     "  --frame-times FILE             write each frame's times (ms: frame, simulation, drawing) as CSV\n"
+    "schema writes the JSON Schema of scene and template files (to FILE, else stdout).\n"
     "sim runs without a window at a fixed frame time (default 1/60 s for 10 s) and prints nothing\n"
     "unless --trace asks for the JSON-lines trace.\n"
     "  --play    press the start screen's Play button as a player would, once per scene load, as soon\n"
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
   if (command == "sim") return tall::runSim(args);
   if (command == "check") return tall::runCheck(args);
   if (command == "preview") return tall::runPreview(args);
+  if (command == "schema") return tall::runSchema(args);
   if (command == "play") return tall::runPlay(args);
   std::fprintf(stderr, "tallorder: unknown command '%s'\n%s", command.c_str(), kUsage);
   return 2;

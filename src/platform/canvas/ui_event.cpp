@@ -117,6 +117,16 @@ void writeValue(const UiEvent& v, nlohmann::json& out) {
 
 std::string expectedText(const UiEvent*) { return kBindingText; }
 
+void schemaOf(const UiEvent*, nlohmann::json& out) {
+  const nlohmann::json name = {{"type", "string"}, {"minLength", 1}};
+  out = {{"type", "array"},
+         {"items",
+          {{"type", "object"},
+           {"additionalProperties", false},
+           {"required", nlohmann::json::array({"target", "call"})},
+           {"properties", {{"target", name}, {"call", name}}}}}};
+}
+
 void remapValue(UiEvent& v, const RefRemap& m) {
   std::vector<UiCallBinding> bindings = v.bindings();
   for (UiCallBinding& b : bindings) detail::remapValue(b.target, m);

@@ -71,6 +71,7 @@ class UiEvent {
 void readValue(const nlohmann::json& j, UiEvent& out, FieldReader& r);
 void writeValue(const UiEvent& v, nlohmann::json& out);
 std::string expectedText(const UiEvent*);
+void schemaOf(const UiEvent*, nlohmann::json& out);
 void remapValue(UiEvent& v, const RefRemap& m);
 
 namespace detail {

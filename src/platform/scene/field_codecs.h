@@ -134,6 +134,30 @@ std::string expectedText(const std::vector<V>*) {
   return "an array, each element " + expectedText(static_cast<const V*>(nullptr));
 }
 
+// The JSON Schema of a value of each type: the same rules as the readers above, for editors and
+// for checking files ahead of time (scene_schema.h puts them together).
+void schemaOf(const bool*, Json& out);
+void schemaOf(const int*, Json& out);
+void schemaOf(const float*, Json& out);
+void schemaOf(const std::string*, Json& out);
+void schemaOf(const Vector2*, Json& out);
+void schemaOf(const Vector3*, Json& out);
+void schemaOf(const Vector4*, Json& out);
+void schemaOf(const ObjectRef*, Json& out);
+void schemaOf(const TemplateRef*, Json& out);
+void componentRefSchema(const char* typeLabel, Json& out);
+void enumSchema(const std::vector<std::pair<std::string, int64_t>>& names, Json& out);
+// Makes `out` an array schema and returns the schema of its elements.
+Json& arraySchemaItems(Json& out);
+template <class C>
+void schemaOf(const Handle<C>*, Json& out) {
+  componentRefSchema(componentTypeLabel<C>(), out);
+}
+template <class V>
+void schemaOf(const std::vector<V>*, Json& out) {
+  schemaOf(static_cast<const V*>(nullptr), arraySchemaItems(out));
+}
+
 // References are remapped after a deep copy; plain values hold none.
 template <class V>
 void remapValue(V&, const RefRemap&) {}
@@ -295,6 +319,8 @@ class FieldAccess {
   virtual void copy(const Component& from, Component& to) const = 0;
   virtual void remap(Component& c, const RefRemap& m) const = 0;
   virtual void write(const Component& c, Json& out) const = 0;
+  // The JSON Schema of the values that read() accepts.
+  virtual void schema(Json& out) const = 0;
   virtual bool hasRefs() const = 0;
 };
 
@@ -311,6 +337,7 @@ class MemberField final : public FieldAccess {
   }
   void remap(Component& c, const RefRemap& m) const override { remapValue(static_cast<T&>(c).*member_, m); }
   void write(const Component& c, Json& out) const override { writeValue(static_cast<const T&>(c).*member_, out); }
+  void schema(Json& out) const override { schemaOf(static_cast<const V*>(nullptr), out); }
   bool hasRefs() const override { return HasRefs<V>::value; }
 
  private:
@@ -338,6 +365,7 @@ class EnumField final : public FieldAccess {
   void write(const Component& c, Json& out) const override {
     writeEnum(static_cast<int64_t>(static_cast<const T&>(c).*member_), names_, out);
   }
+  void schema(Json& out) const override { enumSchema(names_, out); }
   bool hasRefs() const override { return false; }
 
  private:

@@ -7,9 +7,10 @@
 # Exceptions (-fwasm-exceptions) are left to the caller, which may build without them.
 
 # Every engine module and every game folder (the game's folders come and go as it grows). The
-# desktop window (GLFW's native API) stays out: the web page has a host of its own.
+# desktop window (GLFW's native API) and the file watcher (the desktop's hot reload) stay out:
+# the web page has a host of its own.
 web_sources() {
-  find src -name '*.cpp' -not -path 'src/platform/window/*' | sort
+  find src -name '*.cpp' -not -path 'src/platform/window/*' -not -path 'src/platform/watch/*' | sort
 }
 
 # Header-only libraries go on the include path one folder at a time: /usr/include itself would

@@ -10,6 +10,7 @@
 #include "host/frame_times.h"
 #include "host/game_session.h"
 #include "head_probe.h"
+#include "hot_reload.h"
 #include "platform/canvas/ui_painter.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/render/render.h"
@@ -89,6 +90,9 @@ int runPlay(const std::vector<std::string>& args) {
   GlRenderer renderer;
   if (!renderer.init(error)) return fail("the GPU backend did not start: " + error);
 
+  HotReload hotReload;
+  if (!hotReload.start(engine, o.watch, error)) return fail(error);
+
   UiPainter painter;
   // Without the font the game still plays; its labels are left out.
   if (!painter.loadFont(engine.assetPath(kFontPath), error)) std::fprintf(stderr, "tallorder play: %s\n", error.c_str());
@@ -118,11 +122,13 @@ int runPlay(const std::vector<std::string>& args) {
     const double simStart = window->time();
     session->runFrame(static_cast<float>(fixedStep ? fixedDt : std::clamp(elapsed, 0.0, kMaxFrameSeconds)));
     if (engine.input.getKeyDown(Key::F1)) overlay = !overlay;
+    hotReload.afterFrame(window->time());
 
     const double drawStart = window->time();
     const RenderFrame picture = gatherFrame(engine.world, screen);
     painter.paint(engine.world, screen, ui);
     if (overlay) drawOverlay(painter, ui, times, renderer.stats().drawCalls, screen);
+    hotReload.draw(painter, ui, screen, window->time());
     renderer.draw(picture, ui, screen);
     const double drawEnd = window->time();
     times.add(elapsed, drawEnd - drawStart);

@@ -38,6 +38,8 @@ std::optional<PlayOptions> parsePlayOptions(const std::vector<std::string>& args
       if (!r.value(a, o.frameTimes, error)) return std::nullopt;
     } else if (a == "--probe-head") {
       o.probeHead = true;
+    } else if (a == "--watch") {
+      o.watch = true;
     } else {
       error = "unknown option '" + a + "' (see tallorder --help)";
       return std::nullopt;

@@ -20,6 +20,7 @@ struct PlayOptions {
   std::optional<double> dt;       // a fixed frame time; none: real elapsed time (fixed 1/60 with a screenshot)
   bool probeHead = false;         // print where the head is on screen and its colour at exit
   std::string frameTimes;         // empty: none; else a CSV file of each frame's times
+  bool watch = false;             // reload the scene when a file under the assets folder changes
 };
 
 // Parses the arguments after "play". On a mistake returns nothing and sets `error` to one line.

@@ -24,7 +24,8 @@ class ContentTest : public ::testing::Test {
   void SetUp() override {
     setLogToStderr(false);
     EngineConfig config;
-    config.assetsRoot = kAssetsRoot;  // no settings file: the store stays in memory
+    config.assetsRoot = assetsRoot_;
+    config.settingsPath = settingsPath_;  // none by default: the store stays in memory
     engine_ = std::make_unique<Engine>(config);
     registerGameComponents(engine_->registry);
     std::string error;
@@ -38,6 +39,11 @@ class ContentTest : public ::testing::Test {
 
   Engine& engine() { return *engine_; }
   World& world() { return engine_->world; }
+
+  // A fixture may play another copy of the content, with a settings file, by setting these in its
+  // constructor.
+  std::string assetsRoot_ = kAssetsRoot;
+  std::string settingsPath_;
 
   // Loads a scene of the build list by name and runs its first frame (the scene start).
   void loadLevel(const std::string& name) {

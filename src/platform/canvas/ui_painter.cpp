@@ -172,6 +172,15 @@ void UiPainter::addText(UiDrawList& out, const std::string& text, Vector2 positi
   coverAllIndices(out);
 }
 
+void UiPainter::addRect(UiDrawList& out, Vector2 min, Vector2 max, Color color) {
+  out.atlas = &state_->atlas.texture();
+  const Vector2 uv = state_->atlas.texture().whiteUv;
+  const auto first = uint32_t(out.vertices.size());
+  for (Vector2 corner : {min, Vector2(max.x, min.y), max, Vector2(min.x, max.y)}) out.vertices.push_back({corner, uv, color});
+  for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) out.indices.push_back(first + i);
+  coverAllIndices(out);
+}
+
 const FontAtlas& UiPainter::atlas() const { return state_->atlas.texture(); }
 
 }  // namespace tall

@@ -38,6 +38,8 @@ class UiPainter {
   // bottom-left origin), `pixelSize` high: for host overlays such as the frame-time readout.
   // '\n' starts a new line below. Nothing without a font.
   void addText(UiDrawList& out, const std::string& text, Vector2 position, float pixelSize, Color color);
+  // Appends a solid rectangle from `min` to `max` (screen pixels), a plate behind overlay text.
+  void addRect(UiDrawList& out, Vector2 min, Vector2 max, Color color);
 
   const FontAtlas& atlas() const;
 

@@ -21,13 +21,13 @@ enum class Key : uint8_t {
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
   Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
   Space, Escape, Enter, Tab, Backspace, Left, Right, Up, Down,
-  F1, F2, F3, F4,
+  F1, F2, F3, F4, F5,
   Count
 };
 inline constexpr size_t kKeyCount = static_cast<size_t>(Key::Count);
 
 // "A".."Z", "0".."9", "Space", "Escape", "Enter", "Tab", "Backspace", "Left", "Right", "Up", "Down",
-// "F1".."F4"; "None" for Key::None.
+// "F1".."F5"; "None" for Key::None.
 std::string_view keyName(Key key);
 // The key a name stands for, ignoring letter case; nothing for an unknown name or "None".
 std::optional<Key> keyFromName(std::string_view name);

@@ -13,7 +13,7 @@ constexpr std::string_view kKeyNames[] = {
     "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
     "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
     "Space", "Escape", "Enter", "Tab", "Backspace", "Left", "Right", "Up", "Down",
-    "F1", "F2", "F3", "F4",
+    "F1", "F2", "F3", "F4", "F5",
 };
 static_assert(std::size(kKeyNames) == kKeyCount, "one name per key");
 

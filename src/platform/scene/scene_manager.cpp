@@ -39,14 +39,14 @@ SceneManager::SceneManager(World& world, FrameLoop& loop, const ComponentRegistr
       loop_(&loop),
       registry_(&registry),
       assetsRoot_(std::move(assetsRoot)),
-      templates_(assetsRoot_, registry, world.layers()) {
+      templates_(std::make_unique<TemplateLibrary>(assetsRoot_, registry, world.layers())) {
   hookId_ = loop_->addHook(FramePhase::AfterDestroys, [this] { endOfFrame(); });
 }
 
 SceneManager::~SceneManager() { loop_->removeHook(hookId_); }
 
 bool SceneManager::loadBuildList(std::string& error) {
-  JsonDocument doc{templates_.filePath("build.json"), {}, {}};
+  JsonDocument doc{templates_->filePath("build.json"), {}, {}};
   std::string reason;
   if (!readAssetText(doc.file, doc.text, reason)) {
     error = doc.file + ": " + reason;
@@ -108,7 +108,7 @@ std::string SceneManager::sceneName(int index) const {
   if (!cached) {
     const std::string& path = scenes_[static_cast<size_t>(index)];
     cached = std::filesystem::path(path).stem().string();
-    JsonDocument doc{templates_.filePath(path), {}, {}};
+    JsonDocument doc{templates_->filePath(path), {}, {}};
     std::string reason;
     SceneError syntax;
     // An unreadable file keeps its stem here; loading it reports what is wrong.
@@ -136,7 +136,7 @@ bool SceneManager::checkIndex(int index) const {
 }
 
 PreparedScene SceneManager::prepare(int index) const {
-  return prepareSceneFile(templates_.filePath(scenePath(index)), *registry_, templates_, world_->layers());
+  return prepareSceneFile(templates_->filePath(scenePath(index)), *registry_, *templates_, world_->layers());
 }
 
 bool SceneManager::refuse(int index, const PreparedScene& scene) const {
@@ -161,7 +161,7 @@ bool SceneManager::loadScene(int index) {
   PreparedScene scene = prepare(index);
   if (refuse(index, scene)) return false;
   cancelAsync("replaced by a later load of scene " + std::to_string(index));
-  pending_ = Pending{index, std::move(scene)};
+  pending_ = Pending{index, std::move(scene), nullptr};
   return true;
 }
 
@@ -178,7 +178,23 @@ bool SceneManager::loadNow(int index) {
   if (!checkIndex(index)) return false;
   PreparedScene scene = prepare(index);
   if (refuse(index, scene)) return false;
-  replace(Pending{index, std::move(scene)});
+  replace(Pending{index, std::move(scene), nullptr});
+  return true;
+}
+
+bool SceneManager::reloadActiveScene(std::vector<SceneError>* errors) {
+  if (errors) errors->clear();
+  if (activeIndex_ < 0) {
+    logError("no scene has been loaded, so none is reloaded");
+    return false;
+  }
+  auto fresh = std::make_unique<TemplateLibrary>(assetsRoot_, *registry_, world_->layers());
+  PreparedScene scene = prepareSceneFile(fresh->filePath(scenePath(activeIndex_)), *registry_, *fresh, world_->layers());
+  if (errors) *errors = scene.errors();
+  if (refuse(activeIndex_, scene)) return false;
+  names_[static_cast<size_t>(activeIndex_)].reset();  // the file may have been renamed inside
+  cancelAsync("replaced by a reload of scene " + std::to_string(activeIndex_));
+  pending_ = Pending{activeIndex_, std::move(scene), std::move(fresh)};
   return true;
 }
 
@@ -207,7 +223,7 @@ void SceneManager::advanceAsync() {
   };
   switch (s.stage) {
     case Stage::Requested: {
-      s.doc.file = templates_.filePath(scenePath(s.index));
+      s.doc.file = templates_->filePath(scenePath(s.index));
       std::string reason;
       if (!readAssetText(s.doc.file, s.doc.text, reason)) return fail({detail::unreadableFile(s.doc.file, reason)});
       s.stage = Stage::Read;
@@ -222,7 +238,7 @@ void SceneManager::advanceAsync() {
       return;
     }
     case Stage::Parsed: {
-      s.scene = detail::prepareSceneDocument(s.doc, *registry_, templates_, world_->layers());
+      s.scene = detail::prepareSceneDocument(s.doc, *registry_, *templates_, world_->layers());
       if (!s.scene.ok()) return fail(s.scene.errors());
       s.doc = JsonDocument{};
       s.stage = Stage::Checked;
@@ -232,7 +248,7 @@ void SceneManager::advanceAsync() {
     case Stage::Checked: {
       s.stage = Stage::Done;
       s.progress = 1.0f;
-      pending_ = Pending{s.index, std::move(s.scene)};
+      pending_ = Pending{s.index, std::move(s.scene), nullptr};
       async_.reset();
       return;
     }
@@ -255,6 +271,8 @@ void SceneManager::replace(Pending pending) {
   // The old scene leaves whole (every component inactive, then destroyed) before the new one is
   // created; hooks of the new scene already see its name.
   world_->clear();
+  // The old templates go once `pending` does, after the new scene has copied the fresh ones.
+  if (pending.templates) std::swap(templates_, pending.templates);
   activeIndex_ = pending.index;
   activeName_ = pending.scene.name();
   pending.scene.build(*world_);

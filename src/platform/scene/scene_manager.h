@@ -74,6 +74,12 @@ class SceneManager {
   // Reads, parses and checks over the next frames, replacing the scene at the end of the frame
   // in which progress reaches 1. A malformed file is logged and never replaces the scene.
   AsyncLoad loadSceneAsync(int index);
+  // Reads the active scene's file again, and every template it uses afresh from disk (a level
+  // designer's edit): a valid file replaces the scene at the end of the frame, as loadScene does,
+  // and the templates read for it replace the old ones. A malformed file, or one whose templates
+  // are, is refused with its faults (in `errors` and the log) and the scene keeps running with the
+  // templates it has. The settings store is never touched.
+  bool reloadActiveScene(std::vector<SceneError>* errors = nullptr);
 
   // Every load refused so far (the latest 20), each as "<file>: <faults, one a line>": a host that
   // checks content (the headless one) stops at the first.
@@ -84,13 +90,14 @@ class SceneManager {
   int addSceneLoadedListener(SceneLoadedListener listener);
   void removeSceneLoadedListener(int id);
 
-  TemplateLibrary& templates() { return templates_; }
+  TemplateLibrary& templates() { return *templates_; }
   World& world() const { return *world_; }
 
  private:
   struct Pending {
     int index;
     PreparedScene scene;
+    std::unique_ptr<TemplateLibrary> templates;  // a reload's fresh templates, which the scene copies
   };
   PreparedScene prepare(int index) const;
   bool refuse(int index, const PreparedScene& scene) const;
@@ -104,7 +111,8 @@ class SceneManager {
   FrameLoop* loop_;
   const ComponentRegistry* registry_;
   std::string assetsRoot_;
-  mutable TemplateLibrary templates_;
+  // Replaced whole by a reload, once the scene that used the old one is gone.
+  mutable std::unique_ptr<TemplateLibrary> templates_;
   std::vector<std::string> scenes_;
   mutable std::vector<std::optional<std::string>> names_;
   int activeIndex_ = -1;

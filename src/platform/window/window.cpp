@@ -23,7 +23,7 @@ Key keyFromGlfw(int key) {
   if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9) {
     return static_cast<Key>(static_cast<int>(Key::Digit0) + (key - GLFW_KEY_0));
   }
-  if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F4) {
+  if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F5) {
     return static_cast<Key>(static_cast<int>(Key::F1) + (key - GLFW_KEY_F1));
   }
   switch (key) {

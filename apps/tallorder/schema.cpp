@@ -1,6 +1,6 @@
 #include "schema.h"
 
-#include "asset_root.h"
+#include "host/asset_root.h"
 #include "game/game_components.h"
 #include "platform/engine/engine.h"
 #include "platform/scene/layer_settings.h"

@@ -73,7 +73,7 @@ const SchemaCheck& schemaCheck() {
 
 std::vector<std::string> sceneAndTemplateFiles() {
   std::vector<std::string> out;
-  for (const char* folder : {"scenes", "templates"}) {
+  for (const char* folder : {"scenes", "samples", "templates"}) {
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(kAssetsRoot) / folder)) {
       if (entry.is_regular_file() && entry.path().extension() == ".json") {
         out.push_back(entry.path().lexically_relative(kAssetsRoot).generic_string());

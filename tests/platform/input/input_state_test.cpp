@@ -169,7 +169,8 @@ TEST(Keys, NamesRoundTripAndIgnoreCase) {
   EXPECT_EQ(keyFromName("None"), std::nullopt);
   EXPECT_EQ(keyFromName(""), std::nullopt);
   EXPECT_EQ(keyFromName("XX"), std::nullopt);
-  EXPECT_EQ(keyFromName("F5"), std::nullopt);
+  EXPECT_EQ(keyFromName("f5"), Key::F5);
+  EXPECT_EQ(keyFromName("F6"), std::nullopt);
 }
 
 TEST(AxisSettings, TheProjectFileLoads) {

@@ -1,5 +1,6 @@
 // Triangle meshes in a model's own space, split into sub-meshes by material slot, and the procedural
-// shapes that rendering and physics both build from (box, sphere, cylinder, cone, capsule, plane, tube).
+// shapes that rendering and physics both build from (box, sphere, cylinder, cone, capsule, plane, tube,
+// hull).
 #pragma once
 
 #include "platform/core/math.h"
@@ -93,6 +94,12 @@ Mesh plane(float width, float depth);
 // With `closedEnds` both ends get a flat disc and the tube is closed. Fewer than two distinct points
 // give an empty mesh.
 Mesh tube(const std::vector<Vector3>& points, float radius, int segments = 12, bool closedEnds = true);
+// A low-poly body along z (an animal's torso: rump, waist, chest): a loft through cross-sections,
+// each (z, width, height, y of its centre), z rising from the back to the front, every section a
+// rectangle with its corners cut by `bevel` (0 to 0.5) of its smaller side; flat caps close both
+// ends and every face is flat-shaded. Fewer than two sections, z not rising, or a width or height
+// that is not positive and finite gives an empty mesh.
+Mesh hull(const std::vector<Vector4>& sections, float bevel);
 
 }  // namespace tall
 

@@ -25,9 +25,27 @@ struct Fault {
   std::string found;
 };
 
+Fault hullFault(const PrimitiveParams& p) {
+  if (p.sections.size() < 2) {
+    return {"sections", "at least two sections [z, width, height, y]", std::to_string(p.sections.size())};
+  }
+  for (size_t k = 0; k < p.sections.size(); ++k) {
+    const Vector4& s = p.sections[k];
+    if (!usable(s.y) || !usable(s.z)) {
+      return {"sections", "a positive, finite width and height in every section",
+              "[" + std::to_string(k) + "] " + text(Vector3(s.y, s.z, s.w))};
+    }
+    if (k > 0 && !(s.x > p.sections[k - 1].x)) {
+      return {"sections", "z rising from each section to the next", "[" + std::to_string(k) + "] z " + text(s.x)};
+    }
+  }
+  if (!(p.bevel >= 0.0f && p.bevel <= 0.5f)) return {"bevel", "a number from 0 to 0.5", text(p.bevel)};
+  return {};
+}
+
 Fault findFault(MeshPrimitive shape, const PrimitiveParams& p) {
   const bool usesSize = shape == MeshPrimitive::Box || shape == MeshPrimitive::Plane;
-  const bool usesRadius = shape != MeshPrimitive::None && !usesSize;
+  const bool usesRadius = shape != MeshPrimitive::None && shape != MeshPrimitive::Hull && !usesSize;
   const bool usesHeight = usesRadius && shape != MeshPrimitive::Sphere;
   constexpr const char* kPositive = "a positive, finite number";
   if (shape == MeshPrimitive::Box && !(usable(p.size.x) && usable(p.size.y) && usable(p.size.z))) {
@@ -36,6 +54,7 @@ Fault findFault(MeshPrimitive shape, const PrimitiveParams& p) {
   if (shape == MeshPrimitive::Plane && !(usable(p.size.x) && usable(p.size.z))) {
     return {"size", "positive, finite x (width) and z (depth)", text(p.size)};
   }
+  if (shape == MeshPrimitive::Hull) return hullFault(p);
   if (usesRadius && !usable(p.radius)) return {"radius", kPositive, text(p.radius)};
   if (usesHeight && !usable(p.height)) return {"height", kPositive, text(p.height)};
   const std::string atMost = "at most " + std::to_string(kMaxPrimitiveSegments);
@@ -64,6 +83,8 @@ Mesh buildPrimitive(MeshPrimitive shape, const PrimitiveParams& p) {
       return capsule(p.radius, p.height, p.segments);
     case MeshPrimitive::Plane:
       return plane(p.size.x, p.size.z);
+    case MeshPrimitive::Hull:
+      return hull(p.sections, p.bevel);
   }
   return {};
 }
@@ -84,6 +105,8 @@ const char* primitiveName(MeshPrimitive shape) {
       return "capsule";
     case MeshPrimitive::Plane:
       return "plane";
+    case MeshPrimitive::Hull:
+      return "hull";
   }
   return "none";
 }
@@ -95,6 +118,8 @@ void MeshFilter::setPrimitive(MeshPrimitive shape, const PrimitiveParams& params
   height_ = params.height;
   segments_ = params.segments;
   rings_ = params.rings;
+  sections_ = params.sections;
+  bevel_ = params.bevel;
   rebuild();
 }
 
@@ -119,12 +144,14 @@ void MeshFilter::declareFields(FieldList<MeshFilter>& f) {
   f.field("primitive", &MeshFilter::primitive_,
           {named(MeshPrimitive::None), named(MeshPrimitive::Box), named(MeshPrimitive::Sphere),
            named(MeshPrimitive::Cylinder), named(MeshPrimitive::Cone), named(MeshPrimitive::Capsule),
-           named(MeshPrimitive::Plane)});
+           named(MeshPrimitive::Plane), named(MeshPrimitive::Hull)});
   f.field("size", &MeshFilter::size_);
   f.field("radius", &MeshFilter::radius_);
   f.field("height", &MeshFilter::height_);
   f.field("segments", &MeshFilter::segments_);
   f.field("rings", &MeshFilter::rings_);
+  f.field("sections", &MeshFilter::sections_);
+  f.field("bevel", &MeshFilter::bevel_);
 }
 
 }  // namespace tall

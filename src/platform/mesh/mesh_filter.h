@@ -7,20 +7,23 @@
 #include "platform/scene/registry.h"
 
 #include <memory>
+#include <vector>
 
 namespace tall {
 
-enum class MeshPrimitive { None, Box, Sphere, Cylinder, Cone, Capsule, Plane };
+enum class MeshPrimitive { None, Box, Sphere, Cylinder, Cone, Capsule, Plane, Hull };
 
 // The parameters of a primitive, as the scene file writes them. Which ones a shape reads:
 // box: size; plane: size.x (width) and size.z (depth); sphere: radius, segments, rings;
-// cylinder, cone and capsule: radius, height, segments.
+// cylinder, cone and capsule: radius, height, segments; hull: sections and bevel (see hull()).
 struct PrimitiveParams {
   Vector3 size{1.0f};
   float radius = 0.5f;
   float height = 1.0f;
   int segments = 24;
   int rings = 16;
+  std::vector<Vector4> sections;  // (z, width, height, y) from the back to the front
+  float bevel = 0.25f;
 };
 
 // More segments or rings than this is a fault of the level data, not a wish for a finer mesh.
@@ -50,7 +53,7 @@ class MeshFilter : public Component {
   void setMesh(Mesh mesh) { mesh_ = std::make_shared<const Mesh>(std::move(mesh)); }
 
   MeshPrimitive primitive() const { return primitive_; }
-  PrimitiveParams primitiveParams() const { return {size_, radius_, height_, segments_, rings_}; }
+  PrimitiveParams primitiveParams() const { return {size_, radius_, height_, segments_, rings_, sections_, bevel_}; }
   // Replaces the mesh with the primitive's at once; an unusable parameter logs and clears it.
   void setPrimitive(MeshPrimitive shape, const PrimitiveParams& params);
 
@@ -67,6 +70,8 @@ class MeshFilter : public Component {
   float height_ = PrimitiveParams{}.height;
   int segments_ = PrimitiveParams{}.segments;
   int rings_ = PrimitiveParams{}.rings;
+  std::vector<Vector4> sections_;
+  float bevel_ = PrimitiveParams{}.bevel;
   std::shared_ptr<const Mesh> mesh_;
 };
 

@@ -1,6 +1,6 @@
 #include "platform/mesh/mesh_filter.h"
 
-#include <array>
+#include <vector>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -10,7 +10,7 @@ namespace {
 
 // The shape and the parameters it reads. Parameters the shape ignores stay zero so they never split
 // a shared mesh; floats go in as bit patterns so that every value, NaN too, orders in the map.
-using PrimitiveKey = std::array<uint32_t, 7>;
+using PrimitiveKey = std::vector<uint32_t>;
 
 uint32_t bits(float v) {
   uint32_t b = 0;
@@ -20,8 +20,8 @@ uint32_t bits(float v) {
 
 PrimitiveKey keyOf(MeshPrimitive shape, const PrimitiveParams& p) {
   const bool usesSize = shape == MeshPrimitive::Box || shape == MeshPrimitive::Plane;
-  const bool usesRadius = shape != MeshPrimitive::None && !usesSize;
-  PrimitiveKey key{};
+  const bool usesRadius = shape != MeshPrimitive::None && shape != MeshPrimitive::Hull && !usesSize;
+  PrimitiveKey key(7, 0u);
   key[0] = static_cast<uint32_t>(shape);
   if (usesSize) {
     key[1] = bits(p.size.x);
@@ -32,6 +32,12 @@ PrimitiveKey keyOf(MeshPrimitive shape, const PrimitiveParams& p) {
     key[4] = bits(p.radius);
     key[5] = shape == MeshPrimitive::Sphere ? static_cast<uint32_t>(p.rings) : bits(p.height);
     key[6] = static_cast<uint32_t>(p.segments);
+  }
+  if (shape == MeshPrimitive::Hull) {
+    key.push_back(bits(p.bevel));
+    for (const Vector4& s : p.sections) {
+      for (int i = 0; i < 4; ++i) key.push_back(bits(s[i]));
+    }
   }
   return key;
 }

@@ -117,6 +117,13 @@ TEST_F(MeshScene, AParameterTheShapeCannotUseBuildsNoMeshAndSaysWhich) {
       {R"("primitive": "plane", "size": [1, 5, -2])", "Rope MeshFilter.size:"},
       {R"("primitive": "cone", "segments": 100000000)", "Rope MeshFilter.segments: expected at most 1024"},
       {R"("primitive": "sphere", "rings": 5000)", "Rope MeshFilter.rings:"},
+      {R"("primitive": "hull", "sections": [[0, 1, 1, 0]])",
+       "Rope MeshFilter.sections: expected at least two sections [z, width, height, y] for a hull, found 1"},
+      {R"("primitive": "hull", "sections": [[0, 1, 1, 0], [-1, 1, 1, 0]])",
+       "Rope MeshFilter.sections: expected z rising from each section to the next for a hull, found [1] z -1"},
+      {R"("primitive": "hull", "sections": [[0, 1, 1, 0], [1, 0, 1, 0]])", "Rope MeshFilter.sections: expected a positive"},
+      {R"("primitive": "hull", "sections": [[0, 1, 1, 0], [1, 1, 1, 0]], "bevel": 0.7)", "Rope MeshFilter.bevel:"},
+      {R"("primitive": "hull", "sections": [[0, 1, 1, 0], [1, 2, 1, 0]], "bevel": 0.5, "radius": -1)", nullptr},
       // Values the shape does not read are not its faults.
       {R"("primitive": "box", "radius": -1, "segments": 100000000)", nullptr},
       {R"("primitive": "plane", "size": [1, 0, 1])", nullptr},

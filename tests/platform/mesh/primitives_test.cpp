@@ -38,6 +38,11 @@ std::vector<SolidCase> solidCases() {
       {"straight tube", tube({{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}}, 0.25f, 12), polygonArea(12, 0.25) * 2.0, 1e-5, true,
        {2, 0.5f, 0.5f}},
       {"bent tube", tube(arc, 0.2f, 16), polygonArea(16, 0.2) * 4.2, 0.05, false, {0, 0, 0}},
+      {"hull without bevel", hull({{-1, 2, 3, 0}, {1, 2, 3, 0}}, 0.0f), 12.0, 1e-5, true, {2, 3, 2}},
+      // Each corner cut takes a quarter of the smaller side: 2 x 1 less four triangles of 0.25 x 0.25.
+      {"bevelled hull", hull({{-1, 2, 1, 0}, {1, 2, 1, 0}}, 0.25f), (2.0 - 4 * 0.5 * 0.0625) * 2.0, 1e-5, true,
+       {2, 1, 2}},
+      {"tapered hull", hull({{-1, 1, 1, 0}, {0, 2, 2, 0}, {1, 1, 1, 0}}, 0.2f), 0.0, 0.0, true, {2, 2, 2}},
   };
 }
 
@@ -47,7 +52,9 @@ TEST(Primitives, SolidsAreClosedOutwardAndOfTheRightSize) {
     const Mesh& m = c.mesh;
     ASSERT_EQ(validate(m), "");
     EXPECT_EQ(closedSurfaceFault(m), "");
-    EXPECT_NEAR(signedVolume(m), c.volume, c.volume * c.relativeTolerance);
+    if (c.volume > 0.0) {
+      EXPECT_NEAR(signedVolume(m), c.volume, c.volume * c.relativeTolerance);
+    }
     ASSERT_EQ(m.subMeshes.size(), 1u);
     EXPECT_EQ(m.subMeshes[0].indexStart, 0u);
     EXPECT_EQ(m.subMeshes[0].indexCount, m.indices.size());
@@ -71,6 +78,38 @@ TEST(Primitives, SolidsAreClosedOutwardAndOfTheRightSize) {
     EXPECT_EQ(facesInward, 0);
     for (Vector3 n : m.normals) EXPECT_NEAR(glm::length(n), 1.0f, 1e-4f);
   }
+}
+
+// An animal's torso: a rump, a waist and a deep chest, its centre line rising and falling. Not
+// convex, but every face still looks away from the body's axis where it is.
+TEST(Primitives, AWaistedHullIsClosedAndFacesOutOfItsAxis) {
+  const std::vector<Vector4> sections = {{-0.9f, 0.6f, 0.54f, 0.05f}, {-0.8f, 0.8f, 0.74f, 0.03f}, {-0.05f, 0.7f, 0.6f, 0.1f},
+                                         {0.45f, 0.86f, 0.84f, -0.02f}, {0.9f, 0.56f, 0.56f, -0.06f}};
+  const Mesh m = hull(sections, 0.3f);
+  ASSERT_EQ(validate(m), "");
+  EXPECT_EQ(closedSurfaceFault(m), "");
+  EXPECT_GT(signedVolume(m), 0.0);
+  const Bounds b = bounds(m);
+  EXPECT_NEAR(b.min.z, -0.9f, 1e-5f);
+  EXPECT_NEAR(b.max.z, 0.9f, 1e-5f);
+  EXPECT_NEAR(b.max.x, 0.43f, 1e-5f) << "the widest section";
+  EXPECT_NEAR(b.min.y, -0.02f - 0.42f, 1e-5f) << "the chest hangs lowest";
+  int facesInward = 0;
+  for (size_t t = 0; t < m.indices.size(); t += 3) {
+    const Vector3 centroid = (m.positions[m.indices[t]] + m.positions[m.indices[t + 1]] + m.positions[m.indices[t + 2]]) / 3.0f;
+    // The axis point at the face's z, between the sections around it.
+    size_t k = 0;
+    while (k + 2 < sections.size() && sections[k + 1].x < centroid.z) ++k;
+    const float f = std::clamp((centroid.z - sections[k].x) / (sections[k + 1].x - sections[k].x), 0.0f, 1.0f);
+    const Vector3 axisPoint(0.0f, sections[k].w + (sections[k + 1].w - sections[k].w) * f, centroid.z);
+    const Vector3 away = centroid - axisPoint;
+    const Vector3 face = glm::normalize(faceNormal(m, t));
+    // Cap faces lie across the axis: they look along it, out of the nearer end.
+    const bool cap = std::abs(face.z) > 0.999f;
+    if (cap ? face.z * centroid.z <= 0.0f : glm::dot(face, away) <= 0.0f) ++facesInward;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(glm::dot(m.normals[m.indices[t + size_t(i)]], face), 1.0f, 1e-4f) << "flat";
+  }
+  EXPECT_EQ(facesInward, 0);
 }
 
 TEST(Primitives, TexturesSpanTheUnitSquareUnmirrored) {
@@ -124,6 +163,10 @@ TEST(Primitives, UnusableSizesGiveAnEmptyMesh) {
       {"negative capsule", capsule(-1, 2)},
       {"plane of no width", plane(0, 1)},
       {"tube of no radius", tube({{0, 0, 0}, {1, 0, 0}}, 0)},
+      {"hull of one section", hull({{0, 1, 1, 0}}, 0.2f)},
+      {"hull running backwards", hull({{1, 1, 1, 0}, {0, 1, 1, 0}}, 0.2f)},
+      {"hull of a flat section", hull({{0, 1, 1, 0}, {1, 1, 0, 0}}, 0.2f)},
+      {"hull of a NaN section", hull({{0, 1, 1, 0}, {1, nan, 1, 0}}, 0.2f)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 #include "platform/scene/scene_schema.h"
 
-#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,12 +14,17 @@ Json defRef(const std::string& definition) { return Json{{"$ref", "#/definitions
 
 Json arrayOf(Json items) { return Json{{"type", "array"}, {"items", std::move(items)}}; }
 
-// Defaults come from float members: 0.1f is written 0.1, not 0.10000000149011612.
+// Defaults come from float members: 0.1f is written 0.1, not 0.10000000149011612 (the fewest
+// digits that read back as the same float; std::to_chars of a float is missing in some libc++).
 void shortestFloats(Json& j) {
   if (j.is_number_float()) {
+    const auto f = static_cast<float>(j.get<double>());
     char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<float>(j.get<double>()));
-    if (ec == std::errc()) j = std::strtod(std::string(buf, end).c_str(), nullptr);
+    for (int digits = 1; digits <= 9; ++digits) {
+      std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+      if (std::strtof(buf, nullptr) == f) break;
+    }
+    j = std::strtod(buf, nullptr);
   } else if (j.is_structured()) {
     for (auto& e : j) shortestFloats(e);
   }

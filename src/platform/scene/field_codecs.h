@@ -149,6 +149,10 @@ void componentRefSchema(const char* typeLabel, Json& out);
 void enumSchema(const std::vector<std::pair<std::string, int64_t>>& names, Json& out);
 // Makes `out` an array schema and returns the schema of its elements.
 Json& arraySchemaItems(Json& out);
+// Makes `out` the schema of a record (an object of known keys only) and returns its "properties".
+Json& recordSchemaProperties(Json& out);
+template <FieldRecord R>
+void schemaOf(const R*, Json& out);
 template <class C>
 void schemaOf(const Handle<C>*, Json& out) {
   componentRefSchema(componentTypeLabel<C>(), out);
@@ -229,6 +233,7 @@ class RecordFields {
     std::string name;
     std::function<void(R&, const detail::Json&, FieldReader&)> read;
     std::function<void(const R&, detail::Json&)> write;
+    std::function<void(detail::Json&)> schema;
   };
 
   // bool, int, float, std::string, Vector2, Vector3, Vector4.
@@ -236,7 +241,8 @@ class RecordFields {
   void field(const char* name, V R::*member) {
     static_assert(detail::kIsPlainValue<V>, "record fields: bool, int, float, std::string, Vector2..4 or an enum");
     entries_.push_back({name, [member](R& rec, const detail::Json& j, FieldReader& r) { detail::readValue(j, rec.*member, r); },
-                        [member](const R& rec, detail::Json& out) { detail::writeValue(rec.*member, out); }});
+                        [member](const R& rec, detail::Json& out) { detail::writeValue(rec.*member, out); },
+                        [](detail::Json& out) { detail::schemaOf(static_cast<const V*>(nullptr), out); }});
   }
   // An enum, written by name (an integer that is one of the values works too).
   template <class E>
@@ -251,7 +257,8 @@ class RecordFields {
                         },
                         [member, list](const R& rec, detail::Json& out) {
                           detail::writeEnum(static_cast<int64_t>(rec.*member), list, out);
-                        }});
+                        },
+                        [list](detail::Json& out) { detail::enumSchema(list, out); }});
   }
 
   const std::vector<Entry>& entries() const { return entries_; }
@@ -308,6 +315,13 @@ template <FieldRecord R>
 void writeValue(const R& v, Json& out) {
   makeEmptyObject(out);
   for (const auto& e : RecordFields<R>::of().entries()) e.write(v, objectMember(out, e.name));
+}
+
+// Keys left out keep their defaults, so none is required; an unknown key is refused.
+template <FieldRecord R>
+void schemaOf(const R*, Json& out) {
+  Json& properties = recordSchemaProperties(out);
+  for (const auto& e : RecordFields<R>::of().entries()) e.schema(objectMember(properties, e.name));
 }
 
 // One declared field, with its type erased.

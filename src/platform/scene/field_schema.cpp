@@ -49,6 +49,11 @@ void enumSchema(const std::vector<std::pair<std::string, int64_t>>& names, Json&
   out = Json{{"enum", std::move(values)}};
 }
 
+Json& recordSchemaProperties(Json& out) {
+  out = Json{{"type", "object"}, {"additionalProperties", false}, {"properties", Json::object()}};
+  return out["properties"];
+}
+
 Json& arraySchemaItems(Json& out) {
   out = Json{{"type", "array"}, {"items", Json::object()}};
   return out["items"];

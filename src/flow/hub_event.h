@@ -1,5 +1,5 @@
-// One event of the hub: an ordered list of (instance, operation) handlers that is never changed
-// in place, so a fire runs exactly the handlers that were subscribed when it began.
+// One event of the hub: an ordered list of (instance, operation) handlers that a fire never sees
+// change, so a fire runs exactly the handlers that were subscribed when it began.
 #pragma once
 
 #include "platform/core/handle.h"
@@ -59,10 +59,7 @@ class HubEvent : public HubEventBase {
   // Adds the handler at the end of the list; a handler already there is added again.
   template <class T>
   void subscribe(T* instance, void (T::*operation)(Args...)) {
-    Handler h = makeHandler(instance, operation);
-    auto next = list_ ? std::make_shared<List>(*list_) : std::make_shared<List>();
-    next->push_back(h);
-    list_ = std::move(next);
+    writable().push_back(makeHandler(instance, operation));
   }
 
   // Removes the last entry equal to the handler (same instance, same operation), if any.
@@ -72,9 +69,9 @@ class HubEvent : public HubEventBase {
     Handler h = makeHandler(instance, operation);
     for (size_t i = list_->size(); i-- > 0;) {
       if ((*list_)[i] == h) {
-        auto next = std::make_shared<List>(*list_);
-        next->erase(next->begin() + static_cast<std::ptrdiff_t>(i));
-        list_ = next->empty() ? nullptr : std::move(next);
+        List& next = writable();
+        next.erase(next.begin() + static_cast<std::ptrdiff_t>(i));
+        if (next.empty()) spares_.push_back(std::move(list_));
         return;
       }
     }
@@ -88,7 +85,7 @@ class HubEvent : public HubEventBase {
   // a programming error that a debug build stops at.
   void fire(Args... args) const {
     if (const Observer& o = observer_()) o(name(), argsJson(args...));
-    std::shared_ptr<const List> snapshot = list_;
+    std::shared_ptr<const List> snapshot = list_;  // what a handler changes goes to another list
     if (!snapshot) return;
     for (const Handler& h : *snapshot) {
       assert((!h.life || h.life->alive) && "a hub event reached the handler of a destroyed instance");
@@ -140,8 +137,39 @@ class HubEvent : public HubEventBase {
     return h;
   }
 
+  // The list to change: the current one when no fire is reading it, else a copy. Lists that no
+  // fire reads any more are kept and reused, so that subscribing and unsubscribing while the game
+  // runs (objects enabled and disabled by the handlers of a fire) settles into no allocation.
+  List& writable() {
+    if (list_ && list_.use_count() == 1) return *list_;
+    std::shared_ptr<List> next;
+    for (size_t i = 0; i < spares_.size(); ++i) {
+      if (spares_[i].use_count() == 1) {
+        next = std::move(spares_[i]);
+        spares_[i] = std::move(spares_.back());
+        spares_.pop_back();
+        break;
+      }
+    }
+    if (!next) {
+      next = std::make_shared<List>();
+      next->reserve(kRoom);
+    }
+    if (list_) {
+      *next = *list_;
+      spares_.push_back(std::move(list_));
+    } else {
+      next->clear();
+    }
+    list_ = std::move(next);
+    return *list_;
+  }
+
+  static constexpr size_t kRoom = 64;  // handlers a list holds before it grows
+
   std::array<const char*, sizeof...(Args)> argNames_;
-  std::shared_ptr<const List> list_;
+  std::shared_ptr<List> list_;
+  std::vector<std::shared_ptr<List>> spares_;
 };
 
 }  // namespace tall

@@ -9,23 +9,18 @@
 namespace tall {
 
 Tween tweenScaleUnmirrored(Transform& target, Vector3 scale, float duration, Ease ease) {
-  struct State {
-    Handle<SceneObject> object;
-    Vector3 from{0.0f};
-    float progress = 0.0f;
-  };
-  auto state = std::make_shared<State>();
-  state->object = &target.object();
-  state->from = target.localScale();
+  // The tween runs a progress from 0 to 1 (it reads the 0 when it starts); the setter carries
+  // everything else, so that starting one allocates nothing.
+  const Handle<SceneObject> object(&target.object());
+  const Vector3 from = target.localScale();
   SceneObject& owner = target.object();
   return engine()
       .tweens
-      .tweenFloat([state] { return state->progress; },
-                  [state, scale](float p) {
-                    state->progress = p;
-                    SceneObject* o = state->object.get();
+      .tweenFloat([] { return 0.0f; },
+                  [object, from, scale](float p) {
+                    SceneObject* o = object.get();
                     if (!o) return;
-                    const Vector3 s = state->from + (scale - state->from) * p;
+                    const Vector3 s = from + (scale - from) * p;
                     o->transform().setLocalScale(Vector3(std::max(0.0f, s.x), std::max(0.0f, s.y), std::max(0.0f, s.z)));
                   },
                   1.0f, duration, &owner)

@@ -63,6 +63,11 @@ class AutopilotTest : public ::testing::Test {
   // Frames with the autopilot at the controls until `done` holds or `limit` seconds of game time pass.
   template <class Done>
   void playUntil(Done done, float limit) {
+    playUntil(done, limit, [this] { engine_->runFrame(1.0f / 60.0f); });
+  }
+  // The same, with `frame` running each frame once the autopilot has given its input for it.
+  template <class Done, class Frame>
+  void playUntil(Done done, float limit, Frame frame) {
     const float end = engine_->clock.time() + limit;
     while (!done() && engine_->clock.time() < end) {
       frameEvents_.clear();
@@ -71,7 +76,7 @@ class AutopilotTest : public ::testing::Test {
         input_.push(e);
         if (recordInput) sent.push_back({engine_->clock.time(), e});
       }
-      engine_->runFrame(1.0f / 60.0f);
+      frame();
     }
   }
 

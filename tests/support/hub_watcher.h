@@ -89,6 +89,9 @@ class HubWatcher {
   // Runs `then` in each fire of `event`, as the watcher's own handler runs (to look at the game
   // at that moment).
   void onFire(std::string event, std::function<void()> then) { hooks_.push_back({std::move(event), std::move(then)}); }
+  // Told when the watcher's own bookkeeping begins (true) and ends (false), so that a test that
+  // measures the game can leave the watcher out.
+  std::function<void(bool)> bookkeeping;
 
  private:
   struct TapBase {
@@ -100,13 +103,20 @@ class HubWatcher {
     HubEvent<Args...>* event;
     Tap(HubWatcher* w, HubEvent<Args...>* e) : watcher(w), event(e) { event->subscribe(this, &Tap::seen); }
     ~Tap() override { event->unsubscribe(this, &Tap::seen); }
-    void seen(Args... args) { watcher->record(event->name(), {static_cast<double>(args)...}); }
+    void seen(Args... args) { watcher->seenFire(event->name(), args...); }
   };
 
   template <class... Args>
   void tap(HubEvent<Args...>& event) {
     if (!only_.empty() && std::find(only_.begin(), only_.end(), event.name()) == only_.end()) return;
     taps_.push_back(std::make_unique<Tap<Args...>>(this, &event));
+  }
+
+  template <class... Args>
+  void seenFire(const char* event, Args... args) {
+    if (bookkeeping) bookkeeping(true);
+    record(event, {static_cast<double>(args)...});
+    if (bookkeeping) bookkeeping(false);
   }
 
   void record(const char* event, std::vector<double> args) {

@@ -150,7 +150,7 @@ class Animator : public Component {
   // Starts the named state from its beginning; false (and a log line) for an unknown name.
   bool play(std::string_view stateName);
   // "" while no controller is loaded.
-  std::string currentStateName() const;
+  const std::string& currentStateName() const;
   // Played time over the clip's length: runs 0..1 and holds 1 at the end of a non-looping clip;
   // a looping clip counts its loops (2.25 is a quarter into the third loop).
   float normalizedTime() const;
@@ -177,7 +177,8 @@ class Animator : public Component {
   int loops_ = 0;
   bool atStart_ = true;  // events at time 0 are still due
   uint32_t stateSerial_ = 0;
-  std::vector<std::string> triggers_;
+  std::vector<std::string> triggers_;  // the first pendingTriggers_ are set
+  size_t pendingTriggers_ = 0;
   std::unordered_set<std::string> warned_;
 };
 

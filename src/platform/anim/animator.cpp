@@ -17,11 +17,15 @@ std::string seconds(float t) {
   std::snprintf(buf, sizeof buf, "%.3g s", static_cast<double>(t));
   return buf;
 }
+// Room for a trigger's name, so that a longer one set later reuses the string.
+constexpr size_t kTriggerRoom = 32;
+
 }  // namespace
 
 void Animator::declareFields(FieldList<Animator>& fields) { fields.field("controller", &Animator::controller); }
 
 void Animator::setController(std::shared_ptr<const AnimController> asset) {
+  triggers_.reserve(4);
   asset_ = std::move(asset);
   loadFailed_ = !asset_ || asset_->states.empty();
   if (loadFailed_) {
@@ -33,15 +37,27 @@ void Animator::setController(std::shared_ptr<const AnimController> asset) {
 }
 
 void Animator::setTrigger(std::string_view name) {
-  if (!isTriggerPending(name)) triggers_.emplace_back(name);
+  if (isTriggerPending(name)) return;
+  // Strings past the pending ones keep their room from earlier triggers: setting the same few
+  // triggers over and over allocates nothing.
+  if (pendingTriggers_ == triggers_.size()) triggers_.emplace_back().reserve(kTriggerRoom);
+  triggers_[pendingTriggers_++].assign(name);
 }
 
 void Animator::resetTrigger(std::string_view name) {
-  triggers_.erase(std::remove(triggers_.begin(), triggers_.end(), name), triggers_.end());
+  // Kept in the order they were set; the reset ones move behind, their strings kept for reuse.
+  size_t kept = 0;
+  for (size_t i = 0; i < pendingTriggers_; ++i) {
+    if (triggers_[i] == name) continue;
+    if (i != kept) std::swap(triggers_[i], triggers_[kept]);
+    ++kept;
+  }
+  pendingTriggers_ = kept;
 }
 
 bool Animator::isTriggerPending(std::string_view name) const {
-  return std::find(triggers_.begin(), triggers_.end(), name) != triggers_.end();
+  const auto pending = triggers_.begin() + static_cast<std::ptrdiff_t>(pendingTriggers_);
+  return std::find(triggers_.begin(), pending, name) != pending;
 }
 
 bool Animator::play(std::string_view stateName) {
@@ -56,8 +72,9 @@ bool Animator::play(std::string_view stateName) {
   return true;
 }
 
-std::string Animator::currentStateName() const {
-  return asset_ && state_ >= 0 ? asset_->states[static_cast<size_t>(state_)].name : std::string();
+const std::string& Animator::currentStateName() const {
+  static const std::string kNone;
+  return asset_ && state_ >= 0 ? asset_->states[static_cast<size_t>(state_)].name : kNone;
 }
 
 float Animator::normalizedTime() const {

@@ -33,6 +33,10 @@ const CameraSetup* CameraRig::findSetupBelow(const SceneObject& o, std::string_v
   return nullptr;
 }
 
+namespace {
+constexpr size_t kStateRoom = 64;
+}  // namespace
+
 bool CameraRig::activate(std::string_view state, bool instant) {
   const CameraSetup* setup = findSetup(state);
   if (!setup) {
@@ -48,7 +52,9 @@ bool CameraRig::activate(std::string_view state, bool instant) {
   }
   // Until the new setup's target places it, the setup holds where the camera is now.
   target_ = from_;
-  activeState_ = std::string(state);
+  // Room for any state's name from the first one on, so that a later, longer one reuses it.
+  activeState_.reserve(kStateRoom);
+  activeState_.assign(state);
   elapsed_ = 0.0f;
   duration_ = instant ? 0.0f : std::max(0.0f, setup->blendTime);
   if (std::optional<Ease> ease = easeFromName(setup->blendEase)) {
@@ -65,11 +71,12 @@ bool CameraRig::activate(std::string_view state, bool instant) {
 void CameraRig::followAnimator() {
   Animator* a = animator.get();
   if (!a) return;
-  const std::string state = a->currentStateName();
+  const std::string& state = a->currentStateName();
   if (state.empty() || state == animatorState_) return;
   // The first state the rig sees is where play starts: there is no earlier framing to blend from.
   const bool first = animatorState_.empty() && activeState_.empty();
-  animatorState_ = state;
+  animatorState_.reserve(kStateRoom);
+  animatorState_.assign(state);
   activate(state, first);
 }
 

@@ -7,6 +7,29 @@ namespace tall {
 
 namespace {
 
+// One list of a scratch pool, empty, for as long as it is in scope.
+template <class T>
+class Scratch {
+ public:
+  explicit Scratch(ScratchPool<T>& pool) : pool_(&pool) {
+    if (pool.depth == pool.lists.size()) pool.lists.push_back(std::make_unique<std::vector<T>>());
+    list_ = pool.lists[pool.depth++].get();
+    list_->clear();
+  }
+  ~Scratch() {
+    list_->clear();
+    --pool_->depth;
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::vector<T>& operator*() { return *list_; }
+  std::vector<T>* operator->() { return list_; }
+
+ private:
+  ScratchPool<T>* pool_;
+  std::vector<T>* list_;
+};
+
 void collectSubtree(SceneObject& root, std::vector<SceneObject*>& out) {
   out.push_back(&root);
   for (Transform* c : root.transform().children()) collectSubtree(c->object(), out);
@@ -14,7 +37,11 @@ void collectSubtree(SceneObject& root, std::vector<SceneObject*>& out) {
 
 }  // namespace
 
-World::World() = default;
+World::World() {
+  // Room for the components that come to life together when a level's content wakes: their first
+  // frames wait in this list.
+  pendingFirstFrame_.reserve(1024);
+}
 
 World::~World() { clear(); }
 
@@ -41,19 +68,19 @@ SceneObject& World::spawnObject(std::string name, Transform* parent) {
 void World::bringToLife(SceneObject& root) { bringToLife(std::vector<SceneObject*>{&root}); }
 
 void World::bringToLife(const std::vector<SceneObject*>& roots) {
-  std::vector<SceneObject*> woken;
+  Scratch woken(objectScratch_);
   for (SceneObject* root : roots) {
-    std::vector<SceneObject*> subtree;
-    collectSubtree(*root, subtree);
+    Scratch subtree(objectScratch_);
+    collectSubtree(*root, *subtree);
     // A new subtree starts inactive in the hierarchy; activation computes the real state.
-    for (SceneObject* o : subtree) {
+    for (SceneObject* o : *subtree) {
       o->alive_ = true;
       o->activeInHierarchy_ = false;
     }
     Transform* parent = root->transform_.parent_;
-    if (!parent || parent->object().activeInHierarchy_) collectWaking(*root, woken);
+    if (!parent || parent->object().activeInHierarchy_) collectWaking(*root, *woken);
   }
-  createAndEnable(woken);
+  createAndEnable(*woken);
 }
 
 void World::refreshActive(SceneObject& object) {
@@ -70,40 +97,43 @@ void World::refreshActive(SceneObject& object) {
 }
 
 void World::activateSubtree(SceneObject& root) {
-  std::vector<SceneObject*> woken;
-  collectWaking(root, woken);
-  createAndEnable(woken);
+  Scratch woken(objectScratch_);
+  collectWaking(root, *woken);
+  createAndEnable(*woken);
 }
 
 void World::collectWaking(SceneObject& root, std::vector<SceneObject*>& woken) {
   // Depth first: an inactive object keeps its whole subtree inactive.
-  std::vector<SceneObject*> stack{&root};
-  while (!stack.empty()) {
-    SceneObject* o = stack.back();
-    stack.pop_back();
+  Scratch stack(objectScratch_);
+  stack->push_back(&root);
+  while (!stack->empty()) {
+    SceneObject* o = stack->back();
+    stack->pop_back();
     if (!o->alive_ || !o->activeSelf_ || o->activeInHierarchy_) continue;
     o->activeInHierarchy_ = true;
     woken.push_back(o);
     const auto& kids = o->transform_.children_;
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->object());
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack->push_back(&(*it)->object());
   }
 }
 
 void World::createAndEnable(const std::vector<SceneObject*>& objects) {
   // Every component of the subtree is created before any becomes active, so created hooks can
   // look their peers up while nothing has subscribed to anything yet.
-  std::vector<Handle<SceneObject>> handles(objects.begin(), objects.end());
-  for (auto& h : handles) {
+  Scratch handles(objectHandleScratch_);
+  handles->assign(objects.begin(), objects.end());
+  for (auto& h : *handles) {
     SceneObject* o = h.get();
     for (size_t i = 0; o && i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
       if (c.created_ || c.pendingDestroy_ || !o->activeInHierarchy_) continue;
       c.created_ = true;
+      ++wokenCount_;
       c.onCreate();
       o = h.get();
     }
   }
-  for (auto& h : handles) {
+  for (auto& h : *handles) {
     SceneObject* o = h.get();
     for (size_t i = 0; o && i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
@@ -114,15 +144,15 @@ void World::createAndEnable(const std::vector<SceneObject*>& objects) {
 }
 
 void World::deactivateSubtree(SceneObject& root) {
-  std::vector<SceneObject*> subtree;
-  collectSubtree(root, subtree);
-  std::vector<SceneObject*> leaving;
-  for (SceneObject* o : subtree) {
+  Scratch subtree(objectScratch_);
+  collectSubtree(root, *subtree);
+  Scratch leaving(objectScratch_);
+  for (SceneObject* o : *subtree) {
     if (!o->activeInHierarchy_) continue;
     o->activeInHierarchy_ = false;
-    leaving.push_back(o);
+    leaving->push_back(o);
   }
-  for (SceneObject* o : leaving) {
+  for (SceneObject* o : *leaving) {
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
       ++c.deactivations_;
@@ -139,6 +169,7 @@ void World::enableComponent(Component& c) {
   if (c.tickHooks_ & kLateTick) lateTicks_.add(c, c.lateTickIndex_);
   if (!c.started_ && !c.startQueued_) {
     c.startQueued_ = true;
+    ++wokenCount_;
     pendingFirstFrame_.push_back(&c);
   }
   c.onSubscriptions(true);
@@ -158,6 +189,7 @@ void World::onComponentAdded(Component& c) {
   SceneObject& o = *c.object_;
   if (!o.alive_ || !o.activeInHierarchy_) return;
   c.created_ = true;
+  ++wokenCount_;
   c.onCreate();
   if (c.enabled_ && !c.registered_ && o.activeInHierarchy_ && !c.pendingDestroy_) enableComponent(c);
 }
@@ -174,9 +206,9 @@ void World::onComponentEnabledChanged(Component& c) {
 
 void World::destroy(SceneObject& object) {
   if (object.pendingDestroy_) return;
-  std::vector<SceneObject*> subtree;
-  collectSubtree(object, subtree);
-  for (SceneObject* o : subtree) {
+  Scratch subtree(objectScratch_);
+  collectSubtree(object, *subtree);
+  for (SceneObject* o : *subtree) {
     o->pendingDestroy_ = true;
     for (auto& c : o->components_) c->pendingDestroy_ = true;
   }
@@ -276,16 +308,18 @@ void World::destroyComponentNow(Component& c) {
 void World::destroyNow(SceneObject& object) {
   Handle<SceneObject> handle(&object);
   if (object.activeInHierarchy_) deactivateSubtree(object);
-  std::vector<SceneObject*> subtree;
   if (!handle) return;
-  collectSubtree(object, subtree);
-  std::vector<Handle<Component>> created;
-  for (SceneObject* o : subtree) {
-    for (auto& c : o->components_) {
-      if (c->created_) created.emplace_back(c.get());
+  Scratch created(componentHandleScratch_);
+  {
+    Scratch subtree(objectScratch_);
+    collectSubtree(object, *subtree);
+    for (SceneObject* o : *subtree) {
+      for (auto& c : o->components_) {
+        if (c->created_) created->emplace_back(c.get());
+      }
     }
   }
-  for (auto& h : created) {
+  for (auto& h : *created) {
     if (Component* c = h.get()) c->onDestroy();
   }
   if (!handle) return;
@@ -294,9 +328,9 @@ void World::destroyNow(SceneObject& object) {
 
 void World::freeObjectTree(SceneObject& object) {
   object.transform_.detachFromParent();
-  std::vector<SceneObject*> subtree;
-  collectSubtree(object, subtree);
-  for (SceneObject* o : subtree) {
+  Scratch subtree(objectScratch_);
+  collectSubtree(object, *subtree);
+  for (SceneObject* o : *subtree) {
     for (auto& c : o->components_) {
       if (c->startQueued_) {
         std::replace(pendingFirstFrame_.begin(), pendingFirstFrame_.end(), c.get(), static_cast<Component*>(nullptr));
@@ -310,7 +344,7 @@ void World::freeObjectTree(SceneObject& object) {
     }
   }
   // Children are freed before their parents so no transform ever points at a freed parent.
-  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+  for (auto it = subtree->rbegin(); it != subtree->rend(); ++it) {
     SceneObject* o = *it;
     size_t index = o->ownerIndex_;
     assert(objects_[index].get() == o);

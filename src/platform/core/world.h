@@ -12,6 +12,15 @@
 
 namespace tall {
 
+// Lists for walking subtrees, kept between uses so that activating, deactivating and destroying
+// objects while the game runs settles into no allocation; one list per level of nesting (a hook run
+// on one subtree may activate another).
+template <class T>
+struct ScratchPool {
+  std::vector<std::unique_ptr<std::vector<T>>> lists;
+  size_t depth = 0;
+};
+
 class World {
  public:
   World();
@@ -39,6 +48,9 @@ class World {
   const std::vector<Transform*>& roots() const { return roots_; }
   size_t objectCount() const { return objects_.size(); }
   size_t activeComponentCount() const { return activeCount_; }
+  // Counts components coming to life (their created hook) and becoming active for the first time
+  // (their first frame queued) since the world began: content instantiated or first woken.
+  uint64_t componentsWoken() const { return wokenCount_; }
   // Active components whose class overrides the frame tick, or the late tick: the only ones the
   // tick phases visit.
   size_t tickingComponentCount() const { return ticks_.size(); }
@@ -98,12 +110,16 @@ class World {
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Transform*> roots_;
   size_t activeCount_ = 0;
+  uint64_t wokenCount_ = 0;
   TickList ticks_;
   TickList lateTicks_;
   std::vector<Component*> pendingFirstFrame_;
   std::vector<Handle<SceneObject>> destroyQueue_;
   std::vector<Handle<Component>> componentDestroyQueue_;
   LayerTable layers_;
+  ScratchPool<SceneObject*> objectScratch_;
+  ScratchPool<Handle<SceneObject>> objectHandleScratch_;
+  ScratchPool<Handle<Component>> componentHandleScratch_;
 };
 
 template <class T>

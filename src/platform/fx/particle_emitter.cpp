@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace tall {
 namespace {
@@ -22,10 +23,18 @@ uint64_t mixBits(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-uint64_t hashText(const std::string& s) {
-  uint64_t h = 0xCBF29CE484222325ULL;
+constexpr uint64_t kHashStart = 0xCBF29CE484222325ULL;
+
+uint64_t hashMore(uint64_t h, std::string_view s) {
   for (unsigned char c : s) h = (h ^ c) * 0x100000001B3ULL;
   return h;
+}
+
+// The hash of the transform's path ("Root/Child/Leaf") without building the text: an emitter
+// that first plays while a level runs allocates nothing for it.
+uint64_t hashPath(const Transform& t) {
+  if (!t.parent()) return hashMore(kHashStart, t.object().name());
+  return hashMore(hashMore(hashPath(*t.parent()), "/"), t.object().name());
 }
 
 }  // namespace
@@ -80,9 +89,11 @@ void ParticleEmitter::onDisable() { stop(true); }
 void ParticleEmitter::ensureSeeded() {
   if (seeded_) return;
   seeded_ = true;
+  // Room for every particle it may hold, taken as it comes to life rather than while it plays.
+  particles_.reserve(static_cast<size_t>(std::clamp(maxParticles, 0, 4096)));
   const uint64_t base = hasEngine() ? engine().config().seed : kDefaultRandomSeed;
   uint64_t s = mixBits(base);
-  s = mixBits(s ^ hashText(transform().path()));
+  s = mixBits(s ^ hashPath(transform()));
   s = mixBits(s ^ static_cast<uint64_t>(world().objectCount()));
   rng_.seed(s, kDefaultRandomStream ^ (s >> 32));
 }

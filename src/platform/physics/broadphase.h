@@ -9,6 +9,12 @@ namespace tall::physics {
 
 class DynamicTree {
  public:
+  // The walk's stack has room for a deep tree from the start: a query never grows it mid-level.
+  DynamicTree() {
+    nodes_.reserve(2048);
+    stack_.reserve(256);
+  }
+
   int createProxy(const Aabb& fatBounds, int userData);
   void destroyProxy(int proxy);
   // Replaces the proxy's bounds (the caller has found that the old ones no longer contain the shape).

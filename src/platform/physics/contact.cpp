@@ -15,14 +15,6 @@ uint64_t pairKey(int a, int b) {
   return (lo << 32) | hi;
 }
 
-void eraseFrom(std::vector<int>& list, int value) {
-  auto it = std::find(list.begin(), list.end(), value);
-  if (it != list.end()) {
-    *it = list.back();
-    list.pop_back();
-  }
-}
-
 void createContact(World& w, int a, int b) {
   // One order per pair of shape types, so the narrowphase has one function per pair.
   if (w.shapes[a].geometry.type > w.shapes[b].geometry.type ||
@@ -44,7 +36,7 @@ void createContact(World& w, int a, int b) {
   c.shapeB = b;
   c.sensor = w.shapes[a].trigger || w.shapes[b].trigger;
   c.key = pairKey(a, b);
-  w.contactByPair.emplace(c.key, ci);
+  w.contactByPair.set(c.key, ci);
   w.shapes[a].contacts.push_back(ci);
   w.shapes[b].contacts.push_back(ci);
 }
@@ -90,9 +82,9 @@ bool shouldCollide(const World& w, int sa, int sb) {
 
 void updatePairs(World& w) {
   if (w.movedProxies.empty()) return;
-  // Scratch kept between steps (steps never nest; the engine runs on one thread).
-  thread_local std::vector<int> moved;
-  thread_local std::vector<uint64_t> pairs;
+  // Scratch kept between steps (steps never nest).
+  std::vector<int>& moved = w.movedScratch;
+  std::vector<uint64_t>& pairs = w.pairScratch;
   moved.swap(w.movedProxies);
   w.movedProxies.clear();
   pairs.clear();
@@ -112,7 +104,7 @@ void updatePairs(World& w) {
   std::sort(pairs.begin(), pairs.end());
   pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
   for (uint64_t key : pairs) {
-    if (w.contactByPair.count(key) != 0) continue;
+    if (w.contactByPair.contains(key)) continue;
     int a = static_cast<int>(key >> 32);
     int b = static_cast<int>(key & 0xffffffffu);
     if (shouldCollide(w, a, b)) createContact(w, a, b);
@@ -134,8 +126,8 @@ void destroyContact(World& w, int ci, bool report) {
       wakeBody(w, w.shapes[c.shapeB].body);
     }
   }
-  eraseFrom(w.shapes[c.shapeA].contacts, ci);
-  eraseFrom(w.shapes[c.shapeB].contacts, ci);
+  w.shapes[c.shapeA].contacts.eraseUnordered(ci);
+  w.shapes[c.shapeB].contacts.eraseUnordered(ci);
   w.contactByPair.erase(c.key);
   c.alive = false;
   w.freeContacts.push_back(ci);

@@ -336,7 +336,8 @@ JointId PhysicsWorld::createJoint(const JointDef& d) {
   if (!j.collideConnected) {
     // Contacts the two bodies already have go at once, or they would push the joint apart.
     for (int si : w.bodies[a].shapes) {
-      std::vector<int> contacts = w.shapes[si].contacts;
+      const physics::ContactList& list = w.shapes[si].contacts;
+      std::vector<int> contacts(list.begin(), list.end());
       for (int ci : contacts) {
         const physics::Contact& c = w.contacts[ci];
         if (w.shapes[c.shapeA].body == b || w.shapes[c.shapeB].body == b) physics::destroyContact(w, ci, false);

@@ -19,13 +19,14 @@ struct TriggerCall {
 struct ContactCall {
   Side a, b;
   Vector3 normal{0.0f};  // from a towards b
-  std::vector<ContactPoint> points;
+  int pointCount = 0;
+  ContactPoint points[4];
 };
 
 // Calls `f` on every live, active component of the collider's object and, when the collider sits
 // below its body, of the body's object.
 template <class F>
-void forEachReceiver(const Side& side, F&& f) {
+void forEachReceiver(const Side& side, std::vector<Handle<Component>>& receivers, F&& f) {
   Collider* collider = side.collider.get();
   if (!collider) return;
   Rigidbody* body = side.body.get();
@@ -36,8 +37,7 @@ void forEachReceiver(const Side& side, F&& f) {
     SceneObject* object = handle.get();
     if (!object) continue;
     // Handlers may add components to the object: take the list as it is now.
-    std::vector<Handle<Component>> receivers;
-    receivers.reserve(object->components().size());
+    receivers.clear();
     for (const auto& c : object->components()) receivers.emplace_back(c.get());
     for (const Handle<Component>& h : receivers) {
       Component* c = h.get();
@@ -48,8 +48,8 @@ void forEachReceiver(const Side& side, F&& f) {
   }
 }
 
-void deliverTrigger(const Side& receiver, const Side& other) {
-  forEachReceiver(receiver, [&](Component& c) {
+void deliverTrigger(const Side& receiver, const Side& other, std::vector<Handle<Component>>& receivers) {
+  forEachReceiver(receiver, receivers, [&](Component& c) {
     Collider* o = other.collider.get();
     if (!o) return false;
     c.onTriggerEnter(*o);
@@ -57,12 +57,20 @@ void deliverTrigger(const Side& receiver, const Side& other) {
   });
 }
 
-void deliverCollision(const Side& receiver, const Side& other, Vector3 normalTowardsReceiver,
-                      const std::vector<ContactPoint>& points) {
-  Collision collision;
-  collision.contacts.reserve(points.size());
-  for (const ContactPoint& p : points) collision.contacts.push_back({p.point, normalTowardsReceiver, p.normalImpulse});
-  forEachReceiver(receiver, [&](Component& c) {
+void deliverCollision(const Side& receiver, const Side& other, Vector3 normalTowardsReceiver, const ContactCall& call,
+                      Collision& collision, std::vector<Handle<Component>>& receivers) {
+  // A fresh record each time; its list keeps its room.
+  collision.other = nullptr;
+  collision.otherCollider = nullptr;
+  collision.otherRigidbody = nullptr;
+  collision.otherLayer = 0;
+  collision.collider = nullptr;
+  collision.contacts.clear();
+  for (int i = 0; i < call.pointCount; ++i) {
+    const ContactPoint& p = call.points[i];
+    collision.contacts.push_back({p.point, normalTowardsReceiver, p.normalImpulse});
+  }
+  forEachReceiver(receiver, receivers, [&](Component& c) {
     Collider* o = other.collider.get();
     if (!o) return false;
     collision.otherCollider = o;
@@ -77,6 +85,24 @@ void deliverCollision(const Side& receiver, const Side& other, Vector3 normalTow
 
 }  // namespace
 
+struct PhysicsSystem::DispatchScratch {
+  std::vector<TriggerCall> triggers;
+  std::vector<ContactCall> contacts;
+  std::vector<Handle<Component>> receivers;
+  Collision collision;
+};
+
+void PhysicsSystem::DispatchScratchDeleter::operator()(DispatchScratch* s) const { delete s; }
+
+PhysicsSystem::DispatchScratch* PhysicsSystem::newDispatchScratch() {
+  auto* s = new DispatchScratch;
+  s->triggers.reserve(128);
+  s->contacts.reserve(128);
+  s->receivers.reserve(32);
+  s->collision.contacts.reserve(8);
+  return s;
+}
+
 void PhysicsSystem::deliverEvents() {
   const PhysicsEvents& events = physics_.events();
   if (events.triggerBegin.empty() && events.contactBegin.empty()) return;
@@ -88,24 +114,32 @@ void PhysicsSystem::deliverEvents() {
     }
     return side;
   };
-  std::vector<TriggerCall> triggers;
-  triggers.reserve(events.triggerBegin.size());
+  DispatchScratch& scratch = *dispatch_;
+  // Handlers run only once both lists are made, so a handler that steps nothing cannot reach
+  // them; they are emptied at the end so that no handle outlives the step's delivery.
+  std::vector<TriggerCall>& triggers = scratch.triggers;
   for (const TriggerEvent& e : events.triggerBegin) triggers.push_back({sideOf(e.triggerShape), sideOf(e.otherShape)});
-  std::vector<ContactCall> contacts;
-  contacts.reserve(events.contactBegin.size());
+  std::vector<ContactCall>& contacts = scratch.contacts;
   for (const ContactBeginEvent& e : events.contactBegin) {
-    contacts.push_back({sideOf(e.shapeA), sideOf(e.shapeB), e.normal,
-                        std::vector<ContactPoint>(e.points, e.points + e.pointCount)});
+    ContactCall& call = contacts.emplace_back();
+    call.a = sideOf(e.shapeA);
+    call.b = sideOf(e.shapeB);
+    call.normal = e.normal;
+    call.pointCount = e.pointCount;
+    for (int i = 0; i < e.pointCount; ++i) call.points[i] = e.points[i];
   }
 
   for (const TriggerCall& t : triggers) {
-    deliverTrigger(t.trigger, t.other);
-    deliverTrigger(t.other, t.trigger);
+    deliverTrigger(t.trigger, t.other, scratch.receivers);
+    deliverTrigger(t.other, t.trigger, scratch.receivers);
   }
   for (const ContactCall& c : contacts) {
-    deliverCollision(c.a, c.b, -c.normal, c.points);
-    deliverCollision(c.b, c.a, c.normal, c.points);
+    deliverCollision(c.a, c.b, -c.normal, c, scratch.collision, scratch.receivers);
+    deliverCollision(c.b, c.a, c.normal, c, scratch.collision, scratch.receivers);
   }
+  triggers.clear();
+  contacts.clear();
+  scratch.receivers.clear();
 }
 
 }  // namespace tall

@@ -82,7 +82,7 @@ void PhysicsSystem::syncBodies() {
 void PhysicsSystem::bindBody(int index, Rigidbody& rb) {
   BodyRecord& r = bodies_[static_cast<size_t>(index)];
   const SceneObject* object = &rb.object();
-  if (bodyByObject_.count(object) != 0) {
+  if (bodyByObject_.contains(object)) {
     reportOnce(r.error, where(rb) + ": the object has a Rigidbody already; this one stays out of the world");
     return;
   }
@@ -118,7 +118,7 @@ void PhysicsSystem::bindBody(int index, Rigidbody& rb) {
   r.body = physics_.createBody(def);
   r.object = object;
   ++bindings_;
-  bodyByObject_[object] = index;
+  bodyByObject_.set(object, index);
   r.seenPosition = def.position;
   r.seenRotation = def.rotation;
   r.writtenPosition = r.restPosition = physics_.bodyPosition(r.body);
@@ -131,8 +131,8 @@ void PhysicsSystem::bindBody(int index, Rigidbody& rb) {
 void PhysicsSystem::unbindBody(int index) {
   BodyRecord& r = bodies_[static_cast<size_t>(index)];
   physics_.destroyBody(r.body);  // its shapes and joints go with it; their records notice
-  auto it = bodyByObject_.find(r.object);
-  if (it != bodyByObject_.end() && it->second == index) bodyByObject_.erase(it);
+  const int* mapped = bodyByObject_.find(r.object);
+  if (mapped && *mapped == index) bodyByObject_.erase(r.object);
   r.object = nullptr;
   r.body = {};
   r.queryMoved = r.moveTarget = false;
@@ -142,8 +142,7 @@ void PhysicsSystem::unbindBody(int index) {
 int PhysicsSystem::attachedBodyRecord(const Collider& c) const {
   if (bodyByObject_.empty()) return -1;
   for (const Transform* t = &c.transform(); t; t = t->parent()) {
-    auto it = bodyByObject_.find(&t->object());
-    if (it != bodyByObject_.end()) return it->second;
+    if (const int* index = bodyByObject_.find(&t->object())) return *index;
   }
   return -1;
 }
@@ -301,15 +300,15 @@ void PhysicsSystem::syncJoint(int index, JointComponent& j) {
     physics_.destroyJoint(r.joint);
     r.joint = {};
   };
-  auto own = bodyByObject_.find(&j.object());
-  if (own == bodyByObject_.end()) {
+  const int* own = bodyByObject_.find(&j.object());
+  if (!own) {
     if (!j.object().getComponent<Rigidbody>()) {
       reportOnce(r.error, where(j) + ": expected a Rigidbody on the same object, found none; the joint does nothing");
     }
     drop();
     return;
   }
-  const BodyRecord& a = bodies_[static_cast<size_t>(own->second)];
+  const BodyRecord& a = bodies_[static_cast<size_t>(*own)];
   const BodyRecord* b = nullptr;
   if (Rigidbody* connected = j.connectedBody()) {
     BodyId id = bodyOf(*connected);

@@ -41,6 +41,15 @@ PhysicsSystem::PhysicsSystem(World& world, FrameLoop& loop) : world_(&world), lo
   assert(!find(world) && "one physics system per world");
   systems().emplace_back(&world, this);
   hook_ = loop.addHook(FramePhase::FixedStep, [this] { step(loop_->clock().fixedDeltaTime()); });
+  dispatch_.reset(newDispatchScratch());
+  // Room for a level's records from the start: content that first becomes active while the level
+  // plays does not grow them.
+  bodies_.reserve(512);
+  colliders_.reserve(2048);
+  joints_.reserve(256);
+  freeBodies_.reserve(512);
+  freeColliders_.reserve(2048);
+  freeJoints_.reserve(256);
   // Components that became active before the system existed.
   for (Transform* root : world.roots()) {
     adoptSubtree<Rigidbody>(*this, root->object());

@@ -2,6 +2,7 @@
 // joint components, steps it at the fixed rate and calls the components back with its events.
 #pragma once
 
+#include "platform/core/flat_map.h"
 #include "platform/core/world.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/joint_components.h"
@@ -13,8 +14,8 @@
 
 #include <initializer_list>
 #include <string>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tall {
@@ -167,6 +168,11 @@ class PhysicsSystem {
 
   // physics_dispatch.cpp
   void deliverEvents();
+  struct DispatchScratch;  // the event lists of deliverEvents, kept between steps
+  static DispatchScratch* newDispatchScratch();
+  struct DispatchScratchDeleter {
+    void operator()(DispatchScratch* s) const;
+  };
 
   template <class Record>
   static int allocate(std::vector<Record>& records, std::vector<int>& freeList);
@@ -181,8 +187,9 @@ class PhysicsSystem {
   std::vector<ColliderRecord> colliders_;
   std::vector<JointRecord> joints_;
   std::vector<int> freeBodies_, freeColliders_, freeJoints_;
-  std::unordered_map<const SceneObject*, int> bodyByObject_;  // looked up, never iterated
+  FlatMap<const SceneObject*, int> bodyByObject_{256};  // looked up, never iterated
   uint64_t bindings_ = 1;  // counts bodies coming into and leaving the world
+  std::unique_ptr<DispatchScratch, DispatchScratchDeleter> dispatch_;
 };
 
 }  // namespace tall

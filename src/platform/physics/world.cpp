@@ -21,9 +21,25 @@ namespace physics {
 
 World::World() {
   layerMasks.fill(0xffffffffu);
+  // Room for a level's worth of shapes, pairs and events from the start, so that colliders
+  // switched on, hits and triggers while a run plays do not grow these lists.
+  contacts.reserve(1024);
+  shapes.reserve(1024);
+  bodies.reserve(256);
+  freeContacts.reserve(1024);
+  freeShapes.reserve(256);
+  freeBodies.reserve(256);
+  movedProxies.reserve(1024);
+  movedScratch.reserve(1024);
+  pairScratch.reserve(1024);
+  events.triggerBegin.reserve(128);
+  events.triggerEnd.reserve(128);
+  events.contactBegin.reserve(128);
+  events.contactEnd.reserve(128);
   // Slot 0 is the world itself: it never moves and holds every static shape.
   bodies.emplace_back();
   Body& ground = bodies.back();
+  ground.shapes.reserve(1024);  // every static shape: colliders switched on while a level plays
   ground.alive = true;
   ground.kinematic = true;
   ground.massDirty = false;

@@ -1,13 +1,14 @@
 // The world's storage: bodies, shapes, joints and contacts in slot arrays, and the step's helpers.
 #pragma once
 
+#include "platform/core/flat_map.h"
 #include "platform/physics/broadphase.h"
+#include "platform/physics/contact_list.h"
 #include "platform/physics/geometry.h"
 #include "platform/physics/physics.h"
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace tall::physics {
@@ -102,7 +103,7 @@ struct Shape {
   int proxy = -1;               // in the tree while enabled
   bool dirty = true;            // world geometry out of date
   bool movedByUser = false;     // its pose was set since the last step
-  std::vector<int> contacts;
+  ContactList contacts;
 };
 
 struct ManifoldPoint {
@@ -170,9 +171,11 @@ struct World {
   std::vector<int> freeJoints;
   std::vector<Contact> contacts;
   std::vector<int> freeContacts;
-  std::unordered_map<uint64_t, int> contactByPair;  // looked up, never iterated
+  FlatMap<uint64_t, int> contactByPair{1024};  // looked up, never iterated
   DynamicTree tree;
   std::vector<int> movedProxies;  // shapes whose tree bounds changed since pairs were last found
+  std::vector<int> movedScratch;  // scratch of updatePairs, kept between steps
+  std::vector<uint64_t> pairScratch;
   int dirtyShapes = 0;            // shapes with dirty set; queries refresh them first
   std::vector<std::vector<int>> sleepIslands;
   std::vector<int> freeSleepIslands;

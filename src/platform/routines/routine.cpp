@@ -2,10 +2,99 @@
 
 #include "platform/routines/routine_scheduler.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TALL_FRAME_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALL_FRAME_POOL_ASAN 1
+#endif
+#endif
+#ifdef TALL_FRAME_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace tall {
+
+namespace {
+
+// Frames are pooled by size in steps of 64 bytes up to 2 KiB; larger ones (rare) go to the heap.
+// Under the address sanitizer a frame in the pool is poisoned, so that a use after its routine
+// ended is still caught.
+constexpr std::size_t kFrameStep = 64;
+constexpr std::size_t kPooledClasses = 32;
+
+#ifdef TALL_FRAME_POOL_ASAN
+void poison(void* p, std::size_t n) { __asan_poison_memory_region(p, n); }
+void unpoison(void* p, std::size_t n) { __asan_unpoison_memory_region(p, n); }
+#else
+void poison(void*, std::size_t) {}
+void unpoison(void*, std::size_t) {}
+#endif
+
+struct FreeFrame {
+  FreeFrame* next;
+};
+
+struct FramePool {
+  std::mutex lock;
+  FreeFrame* free[kPooledClasses] = {};
+};
+
+// A few frames of each size up to 1 KiB are made with the pool, so that even the first routine
+// of a size begun while a level plays finds one.
+constexpr std::size_t kPrefilledClasses = 16;
+constexpr int kPrefilledFrames = 4;
+
+FramePool& framePool() {
+  static FramePool* pool = [] {
+    auto* p = new FramePool;  // never destroyed: frames may be given back at exit
+    for (std::size_t c = 0; c < kPrefilledClasses; ++c) {
+      for (int i = 0; i < kPrefilledFrames; ++i) {
+        p->free[c] = ::new (::operator new((c + 1) * kFrameStep)) FreeFrame{p->free[c]};
+        poison(p->free[c], (c + 1) * kFrameStep);
+      }
+    }
+    return p;
+  }();
+  return *pool;
+}
+
+std::size_t frameClass(std::size_t size) { return (size + kFrameStep - 1) / kFrameStep - 1; }
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  const std::size_t c = frameClass(size);
+  if (c >= kPooledClasses) return ::operator new(size);
+  FramePool& pool = framePool();
+  {
+    std::lock_guard<std::mutex> hold(pool.lock);
+    if (FreeFrame* f = pool.free[c]) {
+      unpoison(f, (c + 1) * kFrameStep);
+      pool.free[c] = f->next;
+      return f;
+    }
+  }
+  return ::operator new((c + 1) * kFrameStep);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  const std::size_t c = frameClass(size);
+  if (c >= kPooledClasses) {
+    ::operator delete(frame);
+    return;
+  }
+  FramePool& pool = framePool();
+  std::lock_guard<std::mutex> hold(pool.lock);
+  pool.free[c] = ::new (frame) FreeFrame{pool.free[c]};
+  poison(frame, (c + 1) * kFrameStep);
+}
 
 Routine& Routine::operator=(Routine&& other) noexcept {
   if (this != &other) {

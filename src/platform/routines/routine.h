@@ -135,6 +135,10 @@ struct Routine::promise_type {
   detail::FinalAwaiter final_suspend() const noexcept { return {}; }
   void return_void() const noexcept {}
   void unhandled_exception() const noexcept;
+  // Frames come from pools of a few sizes that keep what they are given back, so that a routine
+  // started while the game runs (a branch's check, a delay) settles into no allocation.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* frame, std::size_t size) noexcept;
 
   detail::SecondsAwaiter await_transform(WaitSeconds wait) const { return {wait.seconds}; }
   detail::EndOfFrameAwaiter await_transform(WaitEndOfFrame) const { return {}; }

@@ -28,6 +28,18 @@ void sortByStartOrder(std::vector<Entry>& entries) {
 }  // namespace
 
 RoutineScheduler::RoutineScheduler(FrameLoop& loop) : loop_(&loop), clock_(&loop.clock()) {
+  // Room for a level's routines from the start, so that routines begun while it plays (a branch's
+  // check, a delay) do not grow these lists.
+  constexpr size_t kRoom = 256;
+  tasks_.reserve(kRoom);
+  freeTasks_.reserve(kRoom);
+  owners_.reserve(kRoom);
+  freeOwners_.reserve(kRoom);
+  nextPhase_.reserve(kRoom);
+  endOfFrame_.reserve(kRoom);
+  batch_.reserve(kRoom);
+  timed_.reserve(kRoom);
+  endingScratch_.reserve(64);
   routineHook_ = loop.addHook(FramePhase::AfterTicks, [this] { runRoutinePhase(); });
   endOfFrameHook_ = loop.addHook(FramePhase::EndOfFrame, [this] { runEndOfFramePhase(); });
 }
@@ -59,22 +71,21 @@ bool RoutineScheduler::ownerAlive(uint32_t owner) {
 }
 
 uint32_t RoutineScheduler::ownerFor(Component& component) {
-  auto it = ownerOf_.find(&component);
-  if (it != ownerOf_.end()) {
-    const uint32_t existing = it->second;
+  if (const uint32_t* found = ownerOf_.find(&component)) {
+    const uint32_t existing = *found;
     if (owners_[existing].token == component.lifeToken() && ownerAlive(existing)) return existing;
     // Either a destroyed component at the same address or a deactivation since those routines began:
     // they have ended, and the new routine starts a fresh record.
     endOwner(existing);
-    it = ownerOf_.find(&component);
-    if (it != ownerOf_.end()) {
-      Owner& left = owners_[it->second];
+    if (const uint32_t* still = ownerOf_.find(&component)) {
+      const uint32_t index = *still;
+      Owner& left = owners_[index];
       if (left.token == component.lifeToken()) {
         // Only routines that are running right now remain; each ends at its next wait.
         left.deactivations = component.deactivationCount();
-        return it->second;
+        return index;
       }
-      ownerOf_.erase(it);
+      ownerOf_.erase(&component);
     }
   }
   uint32_t index;
@@ -90,25 +101,29 @@ uint32_t RoutineScheduler::ownerFor(Component& component) {
   o.token = component.lifeToken();
   o.deactivations = component.deactivationCount();
   o.inUse = true;
-  ownerOf_[&component] = index;
+  ownerOf_.set(&component, index);
   return index;
 }
 
 void RoutineScheduler::freeOwner(uint32_t owner) {
   Owner& o = owners_[owner];
-  auto it = ownerOf_.find(o.component);
-  if (it != ownerOf_.end() && it->second == owner) ownerOf_.erase(it);
+  const uint32_t* mapped = ownerOf_.find(o.component);
+  if (mapped && *mapped == owner) ownerOf_.erase(o.component);
   o = Owner{};
   freeOwners_.push_back(owner);
 }
 
 void RoutineScheduler::endOwner(uint32_t owner) {
   // Collected first: destroying a frame runs its locals' destructors, which may stop or start routines.
+  // The list borrows the kept room; a stop from inside those destructors finds none and makes its own.
   std::vector<std::pair<uint32_t, uint32_t>> slots;
+  slots.swap(endingScratch_);
   for (uint32_t s = owners_[owner].first; s != kNone; s = tasks_[s].nextOfOwner) slots.emplace_back(s, tasks_[s].generation);
   for (auto [slot, generation] : slots) {
     if (tasks_[slot].generation == generation && tasks_[slot].root) endTask(slot);
   }
+  slots.clear();
+  if (slots.capacity() > endingScratch_.capacity()) slots.swap(endingScratch_);
 }
 
 void RoutineScheduler::sweepOwners() {
@@ -344,8 +359,7 @@ void RoutineScheduler::stop(RoutineId id) {
 }
 
 void RoutineScheduler::stopAll(Component& owner) {
-  auto it = ownerOf_.find(&owner);
-  if (it != ownerOf_.end()) endOwner(it->second);
+  if (const uint32_t* index = ownerOf_.find(&owner)) endOwner(*index);
 }
 
 bool RoutineScheduler::running(RoutineId id) const {

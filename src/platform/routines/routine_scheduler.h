@@ -2,6 +2,7 @@
 // end-of-frame phases, and ends them with their component's object or on request.
 #pragma once
 
+#include "platform/core/flat_map.h"
 #include "platform/core/handle.h"
 #include "platform/routines/routine.h"
 #include "platform/routines/wake_heap.h"
@@ -9,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tall {
@@ -135,7 +136,8 @@ class RoutineScheduler {
   std::vector<uint32_t> freeTasks_;
   std::vector<Owner> owners_;
   std::vector<uint32_t> freeOwners_;
-  std::unordered_map<const Component*, uint32_t> ownerOf_;
+  std::vector<std::pair<uint32_t, uint32_t>> endingScratch_;  // endOwner's list, kept between stops
+  FlatMap<const Component*, uint32_t> ownerOf_{256};
   uint64_t nextSeq_ = 0;
   uint32_t nextTicket_ = 0;
 

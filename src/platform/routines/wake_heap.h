@@ -27,6 +27,11 @@ class WakeHeap {
   void push(const WakeEntry& entry);
   WakeEntry pop();
   void remove(uint32_t slot);
+  // Room for `n` waiting routines in slots below `n` without growing.
+  void reserve(size_t n) {
+    entries_.reserve(n);
+    if (position_.size() < n) position_.resize(n, -1);
+  }
 
  private:
   static bool before(const WakeEntry& a, const WakeEntry& b) {

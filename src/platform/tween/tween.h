@@ -4,6 +4,7 @@
 
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
+#include "platform/core/small_function.h"
 #include "platform/time/frame_loop.h"
 
 #include <cstdint>
@@ -65,10 +66,10 @@ class Tween {
   // Runs on real time, untouched by the clock's time scale (menus shown while play stands still).
   Tween& setUnscaled(bool unscaled = true);
   // Runs after each frame in which the tween wrote its value (not while it waits out its delay).
-  Tween& onUpdate(std::function<void()> callback);
+  Tween& onUpdate(SmallFunction<void()> callback);
   // Runs once, after the final value has been written. A tween that is killed or whose target
   // is destroyed never completes.
-  Tween& onComplete(std::function<void()> callback);
+  Tween& onComplete(SmallFunction<void()> callback);
 
   // Stops the tween. With `complete`, it first writes its final value and runs its callbacks.
   void kill(bool complete = false);
@@ -105,9 +106,9 @@ class TweenEngine {
   // A value reached through a getter and a setter. The tween ends silently once `owner`
   // (usually the component that owns the value) is destroyed; with no owner it never dies that way.
   // A duration of 0 or less (or NaN) completes on the first update.
-  Tween tweenFloat(std::function<float()> getter, std::function<void(float)> setter, float target,
+  Tween tweenFloat(SmallFunction<float()> getter, SmallFunction<void(float)> setter, float target,
                    float duration, const Lifetime* owner = nullptr);
-  Tween tweenVector2(std::function<Vector2()> getter, std::function<void(Vector2)> setter, Vector2 target,
+  Tween tweenVector2(SmallFunction<Vector2()> getter, SmallFunction<void(Vector2)> setter, Vector2 target,
                      float duration, const Lifetime* owner = nullptr);
 
   // Transform tweens end silently when the transform's scene object is destroyed.

@@ -54,14 +54,14 @@ Tween& Tween::setUnscaled(bool unscaled) {
   return *this;
 }
 
-Tween& Tween::onUpdate(std::function<void()> callback) {
+Tween& Tween::onUpdate(SmallFunction<void()> callback) {
   if (engine_) {
     if (TweenRecord* r = engine_->find(slot_, generation_)) engine_->callbacksOf(*r).onUpdate = std::move(callback);
   }
   return *this;
 }
 
-Tween& Tween::onComplete(std::function<void()> callback) {
+Tween& Tween::onComplete(SmallFunction<void()> callback) {
   if (engine_) {
     if (TweenRecord* r = engine_->find(slot_, generation_)) engine_->callbacksOf(*r).onComplete = std::move(callback);
   }
@@ -136,7 +136,7 @@ Tween TweenEngine::add(TweenRecord&& record) {
   return Tween(this, slot, slots_[slot].generation);
 }
 
-Tween TweenEngine::tweenFloat(std::function<float()> getter, std::function<void(float)> setter, float target,
+Tween TweenEngine::tweenFloat(SmallFunction<float()> getter, SmallFunction<void(float)> setter, float target,
                               float duration, const Lifetime* owner) {
   TweenRecord r;
   r.kind = TweenKind::Float;
@@ -150,7 +150,7 @@ Tween TweenEngine::tweenFloat(std::function<float()> getter, std::function<void(
   return handle;
 }
 
-Tween TweenEngine::tweenVector2(std::function<Vector2()> getter, std::function<void(Vector2)> setter,
+Tween TweenEngine::tweenVector2(SmallFunction<Vector2()> getter, SmallFunction<void(Vector2)> setter,
                                 Vector2 target, float duration, const Lifetime* owner) {
   TweenRecord r;
   r.kind = TweenKind::Vector2;
@@ -351,7 +351,7 @@ void TweenEngine::finish(size_t index) {
   uint32_t c = tweens_[index].callbacks;
   if (c == kNoCallbacks) return;
   // Moved out first: it runs once, and may safely set new callbacks or start tweens.
-  std::function<void()> done = std::move(callbacks_[c]->onComplete);
+  SmallFunction<void()> done = std::move(callbacks_[c]->onComplete);
   callbacks_[c]->onComplete = nullptr;
   if (done) done();
 }

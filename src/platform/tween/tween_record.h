@@ -26,12 +26,12 @@ inline constexpr uint32_t kNoCallbacks = 0xFFFFFFFFu;
 
 // Everything a tween may call. Most tweens of transforms have none, and then no slot.
 struct TweenCallbacks {
-  std::function<float()> getFloat;
-  std::function<void(float)> setFloat;
-  std::function<Vector2()> getVector2;
-  std::function<void(Vector2)> setVector2;
-  std::function<void()> onUpdate;
-  std::function<void()> onComplete;
+  SmallFunction<float()> getFloat;
+  SmallFunction<void(float)> setFloat;
+  SmallFunction<Vector2()> getVector2;
+  SmallFunction<void(Vector2)> setVector2;
+  SmallFunction<void()> onUpdate;
+  SmallFunction<void()> onComplete;
   std::vector<Vector3> shakePoints;  // Euler offsets the shake swings through, the last one zero
 
   void clear();

@@ -10,5 +10,6 @@ void stayInCorridors(const Sight& sight, Plan& plan);
 void threadGaps(const Sight& sight, Plan& plan);
 void avoidHives(const Sight& sight, Plan& plan);
 void seekFruit(const Sight& sight, Plan& plan);
+void knockLoadsOntoLions(const Sight& sight, Plan& plan);
 
 }  // namespace tall

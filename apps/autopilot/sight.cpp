@@ -13,6 +13,7 @@ namespace tall {
 namespace {
 
 constexpr std::string_view kHeadLayer = "GiraffeHead";
+constexpr std::string_view kEnemyLayer = "Enemy";
 // Slower than this along the ground and the run's direction is kept from before.
 constexpr float kMovingSpeed = 0.5f;
 
@@ -115,7 +116,13 @@ Sight lookAround(const Engine& engine, const Sight* previous, float dt) {
   s.across = glm::cross(Vector3(0.0f, 1.0f, 0.0f), s.runDirection);
 
   for (const Transform* root : world.roots()) {
-    if (giraffe && &root->object() == giraffe) continue;
+    if (giraffe && &root->object() == giraffe) {
+      const int enemyLayer = world.layers().layerOf(kEnemyLayer);
+      for (const Collider* c : root->object().getComponentsInChildren<Collider>(false)) {
+        if (c->isActiveAndEnabled() && c->object().layer() == enemyLayer) s.riders.push_back(boundsOf(*c));
+      }
+      continue;
+    }
     for (const Collider* c : root->object().getComponentsInChildren<Collider>(false)) {
       if (c->isActiveAndEnabled()) s.colliders.push_back(boundsOf(*c));
     }

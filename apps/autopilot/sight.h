@@ -45,6 +45,8 @@ struct Sight {
   Vector3 body{0.0f};
   // Every active, enabled collider outside the giraffe.
   std::vector<SeenBox> colliders;
+  // The colliders on the layer "Enemy" that hang on the giraffe (lions that got hold of it).
+  std::vector<SeenBox> riders;
   const Engine* engine = nullptr;
 
   float along(Vector3 p) const { return glm::dot(p, runDirection); }

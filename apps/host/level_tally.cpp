@@ -13,7 +13,8 @@ void LevelTally::declareHandlers(HubHandlers<LevelTally>& h) {
       .on(EventManager::OnWin, &LevelTally::Won)
       .on(EventManager::OnLose, &LevelTally::Lost)
       .on(EventManager::OnHeadHit, &LevelTally::HeadHit)
-      .on(EventManager::OnFruitEaten, &LevelTally::FruitEaten);
+      .on(EventManager::OnFruitEaten, &LevelTally::FruitEaten)
+      .on(EventManager::OnPassFinishLine, &LevelTally::FinishLinePassed);
 }
 
 LevelTally::LevelTally(Engine& engine) : engine_(&engine) { hubHandlersOf<LevelTally>().apply(*this, true); }
@@ -28,6 +29,8 @@ LevelTally::Level* LevelTally::current() {
 void LevelTally::Started() {
   lionsSeen_.clear();
   lionsHolding_.clear();
+  lionsBlown_.clear();
+  finishPassed_ = false;
   Level level;
   level.scene = engine_->scenes.activeSceneName();
   levels_.push_back(level);
@@ -66,8 +69,12 @@ void LevelTally::afterFrame() {
   for (const EnemyController* lion : engine_->world.findAllActive<EnemyController>()) {
     if (lionsSeen_.insert(lion).second) ++level->lionsMet;
     if (lion->bIsAttacking && lionsHolding_.insert(lion).second) ++level->lionsAttached;
+    // The finish line throws every lion there is; only what fell on them before counts here.
+    if (!finishPassed_ && lion->BIsExploded() && lionsBlown_.insert(lion).second) ++level->lionsBlownAway;
   }
 }
+
+void LevelTally::FinishLinePassed() { finishPassed_ = true; }
 
 nlohmann::json LevelTally::toJson() const {
   nlohmann::json out = nlohmann::json::array();
@@ -79,6 +86,7 @@ nlohmann::json LevelTally::toJson() const {
                    {"fruitEaten", l.fruitEaten},
                    {"lionsMet", l.lionsMet},
                    {"lionsAttached", l.lionsAttached},
+                   {"lionsBlownAway", l.lionsBlownAway},
                    {"stingsTaken", l.stingsTaken}});
   }
   return out;

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace tall {
 
 namespace {
 
 constexpr std::string_view kHeadLayer = "GiraffeHead";
+constexpr std::string_view kEnemyLayer = "Enemy";
 // Slower than this along the ground and the run's direction is kept from before.
 constexpr float kMovingSpeed = 0.5f;
 
@@ -114,9 +116,23 @@ Sight lookAround(const Engine& engine, const Sight* previous, float dt) {
   s.across = glm::cross(Vector3(0.0f, 1.0f, 0.0f), s.runDirection);
 
   for (const Transform* root : world.roots()) {
-    if (giraffe && &root->object() == giraffe) continue;
+    if (giraffe && &root->object() == giraffe) {
+      const int enemyLayer = world.layers().layerOf(kEnemyLayer);
+      for (const Collider* c : root->object().getComponentsInChildren<Collider>(false)) {
+        if (c->isActiveAndEnabled() && c->object().layer() == enemyLayer) s.riders.push_back(boundsOf(*c));
+      }
+      continue;
+    }
     for (const Collider* c : root->object().getComponentsInChildren<Collider>(false)) {
       if (c->isActiveAndEnabled()) s.colliders.push_back(boundsOf(*c));
+    }
+  }
+  if (previous && dt > 0.0f) {
+    std::unordered_map<const SceneObject*, Vector3> before;
+    for (const SeenBox& b : previous->colliders) before.emplace(b.object, (b.min + b.max) * 0.5f);
+    for (SeenBox& b : s.colliders) {
+      const auto it = before.find(b.object);
+      if (it != before.end()) b.velocity = ((b.min + b.max) * 0.5f - it->second) / dt;
     }
   }
   return s;

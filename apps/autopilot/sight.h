@@ -20,6 +20,8 @@ struct SeenBox {
   bool trigger = false;
   // Whether the neck can touch it (it carries a rope collider), not only the head.
   bool neckCanTouch = false;
+  // World units per second over the last frame (a bird's load); zero for one not seen then.
+  Vector3 velocity{0.0f};
 };
 
 // A place in the plane across the run: (across, up), world units.
@@ -43,6 +45,8 @@ struct Sight {
   Vector3 body{0.0f};
   // Every active, enabled collider outside the giraffe.
   std::vector<SeenBox> colliders;
+  // The colliders on the layer "Enemy" that hang on the giraffe (lions that got hold of it).
+  std::vector<SeenBox> riders;
   const Engine* engine = nullptr;
 
   float along(Vector3 p) const { return glm::dot(p, runDirection); }

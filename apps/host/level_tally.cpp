@@ -3,6 +3,7 @@
 #include "enemies/enemy_controller.h"
 #include "flow/event_manager.h"
 #include "flow/game_state.h"
+#include "level/bee_hive.h"
 #include "platform/engine/engine.h"
 
 namespace tall {
@@ -12,7 +13,8 @@ void LevelTally::declareHandlers(HubHandlers<LevelTally>& h) {
       .on(EventManager::OnWin, &LevelTally::Won)
       .on(EventManager::OnLose, &LevelTally::Lost)
       .on(EventManager::OnHeadHit, &LevelTally::HeadHit)
-      .on(EventManager::OnFruitEaten, &LevelTally::FruitEaten);
+      .on(EventManager::OnFruitEaten, &LevelTally::FruitEaten)
+      .on(EventManager::OnPassFinishLine, &LevelTally::FinishLinePassed);
 }
 
 LevelTally::LevelTally(Engine& engine) : engine_(&engine) { hubHandlersOf<LevelTally>().apply(*this, true); }
@@ -27,6 +29,8 @@ LevelTally::Level* LevelTally::current() {
 void LevelTally::Started() {
   lionsSeen_.clear();
   lionsHolding_.clear();
+  lionsBlown_.clear();
+  finishPassed_ = false;
   Level level;
   level.scene = engine_->scenes.activeSceneName();
   levels_.push_back(level);
@@ -44,7 +48,15 @@ void LevelTally::Won() { end("won"); }
 void LevelTally::Lost() { end("lost"); }
 
 void LevelTally::HeadHit(int damage) {
-  if (Level* level = current()) level->heartsLost += damage;
+  Level* level = current();
+  if (!level) return;
+  level->heartsLost += damage;
+  // A hive marks itself stung before it takes its heart, so the count includes this hit.
+  int stung = 0;
+  for (const Transform* root : engine_->world.roots()) {
+    for (const BeeHive* hive : root->object().getComponentsInChildren<BeeHive>(true)) stung += hive->BStung() ? 1 : 0;
+  }
+  level->stingsTaken = stung;
 }
 
 void LevelTally::FruitEaten() {
@@ -57,8 +69,12 @@ void LevelTally::afterFrame() {
   for (const EnemyController* lion : engine_->world.findAllActive<EnemyController>()) {
     if (lionsSeen_.insert(lion).second) ++level->lionsMet;
     if (lion->bIsAttacking && lionsHolding_.insert(lion).second) ++level->lionsAttached;
+    // The finish line throws every lion there is; only what fell on them before counts here.
+    if (!finishPassed_ && lion->BIsExploded() && lionsBlown_.insert(lion).second) ++level->lionsBlownAway;
   }
 }
+
+void LevelTally::FinishLinePassed() { finishPassed_ = true; }
 
 nlohmann::json LevelTally::toJson() const {
   nlohmann::json out = nlohmann::json::array();
@@ -69,7 +85,9 @@ nlohmann::json LevelTally::toJson() const {
                    {"wallsPassed", l.wallsPassed},
                    {"fruitEaten", l.fruitEaten},
                    {"lionsMet", l.lionsMet},
-                   {"lionsAttached", l.lionsAttached}});
+                   {"lionsAttached", l.lionsAttached},
+                   {"lionsBlownAway", l.lionsBlownAway},
+                   {"stingsTaken", l.stingsTaken}});
   }
   return out;
 }

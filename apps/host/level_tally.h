@@ -1,6 +1,7 @@
 // The trace summary's record of the levels played: for each run started, its scene and how it
-// ended (won, lost or still going), the hearts lost, the walls passed, the fruit eaten, and the
-// lions that came for the giraffe and those of them that got hold of it.
+// ended (won, lost or still going), the hearts lost, the walls passed, the fruit eaten, the bee
+// stings taken, the lions that came for the giraffe, those of them that got hold of it and those
+// that something falling blew away before the finish line.
 #pragma once
 
 #include "flow/hub_handlers.h"
@@ -31,10 +32,12 @@ class LevelTally {
     int fruitEaten = 0;
     int lionsMet = 0;
     int lionsAttached = 0;
+    int lionsBlownAway = 0;  // by a fruit or hive landing near them, before the finish line
+    int stingsTaken = 0;  // of the hearts lost, those that bee hives took
   };
   const std::vector<Level>& levels() const { return levels_; }
   // [{"scene": "Level1", "result": "won", "heartsLost": 0, "wallsPassed": 5, "fruitEaten": 2,
-  //   "lionsMet": 6, "lionsAttached": 4}, ...]
+  //   "lionsMet": 6, "lionsAttached": 4, "lionsBlownAway": 2, "stingsTaken": 1}, ...]
   nlohmann::json toJson() const;
   // After each frame: notes the lions of the level playing now (there is no hub event for them).
   void afterFrame();
@@ -46,6 +49,7 @@ class LevelTally {
   void Lost();
   void HeadHit(int damage);
   void FruitEaten();
+  void FinishLinePassed();
 
  private:
   Level* current();
@@ -54,7 +58,8 @@ class LevelTally {
   Engine* engine_;
   std::vector<Level> levels_;
   // The lions of the level playing now, by their objects' addresses (cleared at each start).
-  std::unordered_set<const void*> lionsSeen_, lionsHolding_;
+  std::unordered_set<const void*> lionsSeen_, lionsHolding_, lionsBlown_;
+  bool finishPassed_ = false;
 };
 
 }  // namespace tall

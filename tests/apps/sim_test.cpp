@@ -243,9 +243,10 @@ TEST_F(SimTest, BotPlaysTheFirstLevelAndTheSummaryListsIt) {
     bool heartsLost;
     int lionsMet, lionsAttached;  // by then
   };
-  // Steered, the run reaches its end with all six lions on; idle, it is lost to the branches
-  // when the first three lions have come and one of them has got hold of the giraffe.
-  const Case cases[] = {{" --bot", "playing", false, 6, 6}, {" --play", "lost", true, 3, 1}};
+  // Steered, the run reaches its end with five of the six lions on (a fruit or hive landing near
+  // the sixth blows it away first); idle, it is lost to the branches when the first three lions have
+  // come and one of them has got hold of the giraffe.
+  const Case cases[] = {{" --bot", "playing", false, 6, 5}, {" --play", "lost", true, 3, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     SimRun r = runTallorder(common() + " --trace --seconds 30" + c.flags);
@@ -259,7 +260,9 @@ TEST_F(SimTest, BotPlaysTheFirstLevelAndTheSummaryListsIt) {
     EXPECT_EQ(level["scene"], "Level1");
     EXPECT_EQ(level["result"], c.result);
     EXPECT_EQ(level["heartsLost"].get<int>() > 0, c.heartsLost);
-    EXPECT_EQ(level["fruitEaten"], 0);
+    // The level's first fruit hangs in the head's line at the start, so both eat it; neither is stung.
+    EXPECT_GE(level["fruitEaten"].get<int>(), 1);
+    EXPECT_EQ(level["stingsTaken"], 0);
     EXPECT_EQ(level["wallsPassed"], 0);
     EXPECT_EQ(level["lionsMet"], c.lionsMet);
     EXPECT_EQ(level["lionsAttached"], c.lionsAttached);

@@ -213,6 +213,11 @@ nlohmann::json WebHost::state() const {
   } else {
     j["head"] = nullptr;
   }
+  // Play stands still while the page is hidden: the time scale is 0, game time stops and the mixer
+  // plays silence.
+  j["gameShown"] = engine.social.gameShown();
+  j["timeScale"] = engine.clock.timeScale();
+  j["gameTime"] = engine.clock.time();
   j["frameMs"] = times_.averageFrameMs();
   j["updateMs"] = updateMs_;
   j["drawMs"] = times_.averageDrawMs();

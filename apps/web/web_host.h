@@ -39,7 +39,7 @@ class WebHost {
   //  "safeArea" (the canvas's safe-area insets [top, right, bottom, left], page pixels), "health"
   //  (the giraffe's hearts, null without one), "giraffe" (where it is drawn, [left, top, right,
   //  bottom], null when unseen), "head" ([across, up] from the giraffe to its head, null without
-  //  one), "frameMs", "updateMs", "drawMs", "drawCalls", "triangles", "contextLost"}: for the
+  //  one), "gameShown", "timeScale", "gameTime" (seconds of play), "frameMs", "updateMs", "drawMs", "drawCalls", "triangles", "contextLost"}: for the
   //  page's script and the browser test.
   nlohmann::json state() const;
 

@@ -139,16 +139,19 @@ describe('a phone user', () => {
     }
   });
 
-  // Until the levels have their end past the finish line, reaching it is as far as a run goes.
-  test('hands the game to the autopilot, which plays Level1 to the finish line by touch without losing', async () => {
+  test('hands the game to the autopilot, which wins Level1 by touch: past the finish line, through the walls, the dance', async () => {
     const { page, log, close } = await openPage(env, '?scene=Level1&bot=1&trace=1');
     try {
       const event = (name) => log.lines.some((l) => l.includes(`"name":"${name}"`));
-      const deadline = Date.now() + 150000;
-      while (!event('OnPassFinishLine') && !event('OnLose') && Date.now() < deadline) await page.waitForTimeout(250);
+      const deadline = Date.now() + 240000;
+      while (!event('OnWin') && !event('OnLose') && Date.now() < deadline) await page.waitForTimeout(250);
       assert.equal(event('StartGame'), true, 'the autopilot tapped Play');
       assert.equal(event('OnLose'), false, 'the run is never lost');
       assert.equal(event('OnPassFinishLine'), true, 'the giraffe passes the finish line');
+      assert.equal(event('OnDance'), true, 'the last wall passed starts the dance');
+      assert.equal(event('OnWin'), true, 'the level is won');
+      const s = await waitForState(page, (st) => st.buttons.NextLevelButton !== undefined || st.state.levelToLoad >= 1, 30000);
+      assert.ok(s.buttons.NextLevelButton !== undefined || s.state.levelToLoad >= 1, 'the win screen comes');
       assert.deepEqual(log.errors, []);
     } finally {
       await close();

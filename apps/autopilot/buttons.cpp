@@ -44,7 +44,7 @@ bool ButtonTapper::update(const Engine& engine, bool fingerFree, std::vector<Inp
                                    [&](const std::string& c) { return sameCaption(c, label->text()); });
     const RectTransform* rect = b->object().getComponent<RectTransform>();
     if (!match || !rect) continue;
-    const Vector2 centre = rect->screenRect(screen).center();
+    const Vector2 centre = rect->screenRect(screen, engine.input.safeInsets()).center();
     if (centre.x < 0.0f || centre.y < 0.0f || centre.x > screen.x || centre.y > screen.y) continue;
     if (&b->object() == lastTapped_.get() && sinceTap_ < kRetapSeconds) continue;
     wanted = &b->object();

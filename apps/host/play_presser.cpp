@@ -81,7 +81,7 @@ void PlayPresser::beforeFrame() {
     const RectTransform* rect = object->getComponent<RectTransform>();
     // The start screen may come up a few frames after the scene starts; wait for it.
     if (!button || !rect || !button->isActiveAndEnabled() || !button->interactable) return;
-    pressedAt_ = rect->screenRect(engine_->input.screenSize()).center();
+    pressedAt_ = rect->screenRect(engine_->input.screenSize(), engine_->input.safeInsets()).center();
     InputEvent down;
     down.kind = InputEventKind::PointerDown;
     down.position = pressedAt_;

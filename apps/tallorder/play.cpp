@@ -78,6 +78,7 @@ int runPlay(const std::vector<std::string>& args) {
       GameSession::open(sessionOptions, Vector2(static_cast<float>(o.width), static_cast<float>(o.height)), error);
   if (!session) return fail(error);
   Engine& engine = session->engine();
+  engine.input.setSafeInsets(o.safeArea);
 
   WindowConfig wc;
   wc.width = o.width;
@@ -126,7 +127,7 @@ int runPlay(const std::vector<std::string>& args) {
 
     const double drawStart = window->time();
     const RenderFrame picture = gatherFrame(engine.world, screen);
-    painter.paint(engine.world, screen, ui);
+    painter.paint(engine.world, screen, engine.input.safeInsets(), ui);
     if (overlay) drawOverlay(painter, ui, times, renderer.stats().drawCalls, screen);
     hotReload.draw(painter, ui, screen, window->time());
     renderer.draw(picture, ui, screen);

@@ -1,5 +1,7 @@
 #include "play_options.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace tall {
@@ -8,6 +10,32 @@ namespace {
 // Larger than any screen, small enough that width * height * 4 bytes of pixels stays sane.
 constexpr int64_t kMaxWindowSide = 16384;
 }  // namespace
+
+std::optional<SafeInsets> parseSafeArea(const std::string& option, const std::string& text, std::string& error) {
+  std::vector<float> values;
+  bool ok = true;
+  size_t start = 0;
+  while (ok) {
+    const size_t comma = text.find(',', start);
+    const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    char* end = nullptr;
+    const double v = part.empty() ? -1.0 : std::strtod(part.c_str(), &end);
+    ok = end && *end == '\0' && std::isfinite(v) && v >= 0.0 && v <= double(kMaxWindowSide);
+    values.push_back(static_cast<float>(v));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (!ok || values.size() != 4) {
+    error = option + " expects TOP,RIGHT,BOTTOM,LEFT in pixels (four numbers from 0 to 16384), found '" + text + "'";
+    return std::nullopt;
+  }
+  SafeInsets s;
+  s.top = values[0];
+  s.right = values[1];
+  s.bottom = values[2];
+  s.left = values[3];
+  return s;
+}
 
 std::optional<PlayOptions> parsePlayOptions(const std::vector<std::string>& args, std::string& error) {
   PlayOptions o;
@@ -36,6 +64,12 @@ std::optional<PlayOptions> parsePlayOptions(const std::vector<std::string>& args
       o.dt = dt;
     } else if (a == "--frame-times") {
       if (!r.value(a, o.frameTimes, error)) return std::nullopt;
+    } else if (a == "--safe-area") {
+      std::string v;
+      if (!r.value(a, v, error)) return std::nullopt;
+      const std::optional<SafeInsets> insets = parseSafeArea(a, v, error);
+      if (!insets) return std::nullopt;
+      o.safeArea = *insets;
     } else if (a == "--probe-head") {
       o.probeHead = true;
     } else if (a == "--watch") {

@@ -45,6 +45,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tallWebWin() {
   if (gHost) tall::EventManager::OnWinEvent();
 }
 
+// The level's loss, likewise, for the lose screen and its Try Again button.
+extern "C" EMSCRIPTEN_KEEPALIVE void tallWebLose() {
+  if (gHost) tall::EventManager::OnLoseEvent();
+}
+
 int main(int argc, char** argv) {
   std::string error;
   const std::optional<tall::WebOptions> options =

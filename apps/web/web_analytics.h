@@ -1,5 +1,6 @@
-// The page's side of analytics and of the social layer's hide signal: events posted with fetch
-// (keepalive) and, as the page goes away, a beacon; the page's visibility shows or hides the game.
+// The page's side of analytics and of the social layer's hide signal: events kept in localStorage
+// until a collector takes them, posted with fetch (keepalive); the page's visibility shows or
+// hides the game.
 #pragma once
 
 #include "platform/engine/engine.h"

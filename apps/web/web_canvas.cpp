@@ -11,16 +11,24 @@ namespace tall {
 namespace {
 
 // Left, top, width and height of the element in CSS pixels, and the device pixel ratio; all
-// zero when there is no such element.
+// zero when there is no such element. Then the safe area's left, top, right and bottom edges
+// (the page's #safe-area, laid out by env(safe-area-inset-*)); the viewport's without one.
 EM_JS(void, tall_canvas_layout, (const char* selector, double* out), {
   var element = document.querySelector(UTF8ToString(selector));
   var r = element ? element.getBoundingClientRect() : {left: 0, top: 0, width: 0, height: 0};
+  var probe = document.getElementById('safe-area');
+  var s = probe ? probe.getBoundingClientRect()
+                : {left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight};
   var at = out >> 3;
   HEAPF64[at] = r.left;
   HEAPF64[at + 1] = r.top;
   HEAPF64[at + 2] = r.width;
   HEAPF64[at + 3] = r.height;
   HEAPF64[at + 4] = window.devicePixelRatio || 1;
+  HEAPF64[at + 5] = s.left;
+  HEAPF64[at + 6] = s.top;
+  HEAPF64[at + 7] = s.right;
+  HEAPF64[at + 8] = s.bottom;
 });
 
 }  // namespace
@@ -77,7 +85,7 @@ WebCanvas::~WebCanvas() {
 }
 
 void WebCanvas::followPage() {
-  double layout[5] = {0.0, 0.0, 0.0, 0.0, 1.0};
+  double layout[9] = {0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0};
   tall_canvas_layout(selector_.c_str(), layout);
   left_ = layout[0];
   top_ = layout[1];
@@ -91,6 +99,17 @@ void WebCanvas::followPage() {
     emscripten_set_canvas_element_size(selector_.c_str(), std::max(w, 1), std::max(h, 1));
     pixels_ = Vector2(static_cast<float>(w), static_cast<float>(h));
   }
+  // The safe area's edges as insets of the canvas (a canvas that does not reach an edge of the
+  // viewport, as the portrait column on a wide screen, needs less or none there), in pixels.
+  const double sx = cssWidth_ > 0.0 ? pixels_.x / cssWidth_ : 0.0;
+  const double sy = cssHeight_ > 0.0 ? pixels_.y / cssHeight_ : 0.0;
+  const auto inset = [](double cssPixels, double scale) {
+    return static_cast<float>(std::isfinite(cssPixels) && cssPixels > 0.0 ? cssPixels * scale : 0.0);
+  };
+  safe_.left = inset(layout[5] - left_, sx);
+  safe_.top = inset(layout[6] - top_, sy);
+  safe_.right = inset(left_ + cssWidth_ - layout[7], sx);
+  safe_.bottom = inset(top_ + cssHeight_ - layout[8], sy);
 }
 
 Vector2 WebCanvas::clientToPixels(double clientX, double clientY) const {

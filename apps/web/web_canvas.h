@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/math.h"
+#include "platform/input/input.h"
 #include "platform/render/adaptive_pixel_ratio.h"
 
 #include <memory>
@@ -27,6 +28,9 @@ class WebCanvas {
   void frameTook(double seconds) { adaptive_.addFrame(seconds, deviceRatio_); }
   // The drawing buffer, in pixels: the engine's screen size.
   Vector2 pixelSize() const { return pixels_; }
+  // The part of the drawing buffer that the phone's notch, status bar and home bar leave free
+  // (the page's env(safe-area-inset-*)), as insets in pixels.
+  SafeInsets safeInsets() const { return safe_; }
   double pixelRatio() const { return ratio_; }
 
   // A position in CSS pixels from the viewport's top-left corner (an event's clientX/Y) as screen
@@ -51,6 +55,7 @@ class WebCanvas {
   std::string selector_;
   int context_ = 0;  // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
   Vector2 pixels_{0.0f};
+  SafeInsets safe_;
   double left_ = 0.0, top_ = 0.0, cssWidth_ = 0.0, cssHeight_ = 0.0;
   double ratio_ = 1.0;
   double deviceRatio_ = 1.0;

@@ -36,20 +36,29 @@ std::unique_ptr<GlRenderer> startRenderer(std::string& error) {
 }
 
 // Where the Play button can be pressed now, in screen pixels; nothing while there is none.
-std::optional<Vector2> playButtonPixel(const World& world, Vector2 screen) {
+std::optional<Vector2> playButtonPixel(const World& world, Vector2 screen, SafeInsets safe) {
   const SceneObject* object = findPlayButtonObject(world);
   if (!object) return std::nullopt;
   const Button* button = object->getComponent<Button>();
   const RectTransform* rect = object->getComponent<RectTransform>();
   if (!button || !rect || !button->isActiveAndEnabled() || !button->interactable) return std::nullopt;
-  return rect->screenRect(screen).center();
+  return rect->screenRect(screen, safe).center();
 }
 
 nlohmann::json pair(Vector2 v) { return nlohmann::json::array({v.x, v.y}); }
 
-// Every button that a tap would press now, by its object's name, where it is in page pixels.
-void pressableButtons(const World& world, const WebCanvas& canvas, nlohmann::json& out) {
+// A rectangle of screen pixels as [left, top, right, bottom] in page pixels.
+nlohmann::json pageRect(const WebCanvas& canvas, const ScreenRect& r) {
+  const Vector2 topLeft = canvas.pixelsToClient(Vector2(r.min.x, r.max().y));
+  const Vector2 bottomRight = canvas.pixelsToClient(Vector2(r.max().x, r.min.y));
+  return nlohmann::json::array({topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
+}
+
+// Every button that a tap would press now, by its object's name: where it is (its centre) and
+// what it covers, in page pixels.
+void pressableButtons(const World& world, const WebCanvas& canvas, nlohmann::json& out, nlohmann::json& rects) {
   out = nlohmann::json::object();
+  rects = nlohmann::json::object();
   std::vector<const Transform*> stack(world.roots().begin(), world.roots().end());
   while (!stack.empty()) {
     const Transform* t = stack.back();
@@ -59,7 +68,9 @@ void pressableButtons(const World& world, const WebCanvas& canvas, nlohmann::jso
     const Button* button = o.getComponent<Button>();
     const RectTransform* rect = o.getComponent<RectTransform>();
     if (button && rect && button->isActiveAndEnabled() && button->interactable) {
-      out[o.name()] = pair(canvas.pixelsToClient(rect->screenRect(canvas.pixelSize()).center()));
+      const ScreenRect r = rect->screenRect(canvas.pixelSize(), canvas.safeInsets());
+      out[o.name()] = pair(canvas.pixelsToClient(r.center()));
+      rects[o.name()] = pageRect(canvas, r);
     }
     for (const Transform* child : t->children()) stack.push_back(child);
   }
@@ -137,6 +148,7 @@ bool WebHost::frame(std::string& error) {
   if (screen.x < 1.0f || screen.y < 1.0f) return true;  // a hidden canvas: nothing to draw into
 
   session_->setScreenSize(screen);
+  session_->engine().input.setSafeInsets(canvas_->safeInsets());
   session_->runFrame(static_cast<float>(std::clamp(elapsed, 0.0, kMaxFrameSeconds)));
   const double drawStart = nowSeconds();
   const double update = (drawStart - now) * 1000.0;
@@ -156,7 +168,7 @@ bool WebHost::frame(std::string& error) {
 void WebHost::draw(Vector2 screen) {
   Engine& engine = session_->engine();
   const RenderFrame picture = gatherFrame(engine.world, screen);
-  painter_.paint(engine.world, screen, ui_);
+  painter_.paint(engine.world, screen, engine.input.safeInsets(), ui_);
   if (overlay_) {
     // Bottom left, as on the desktop: the game's own heads-up display takes the top.
     const float size = std::max(12.0f, std::round(18.0f * screen.y / 960.0f));
@@ -180,20 +192,32 @@ nlohmann::json WebHost::state() const {
   j["screen"] = pair(screen);
   j["pixelRatio"] = canvas_->pixelRatio();
   j["pointer"] = {{"held", engine.input.getMouseButton(0)}, {"position", pair(engine.input.mousePosition())}};
-  const std::optional<Vector2> play = playButtonPixel(engine.world, screen);
+  const std::optional<Vector2> play = playButtonPixel(engine.world, screen, canvas_->safeInsets());
   j["playButton"] = play ? pair(canvas_->pixelsToClient(*play)) : nlohmann::json(nullptr);
-  pressableButtons(engine.world, *canvas_, j["buttons"]);
+  pressableButtons(engine.world, *canvas_, j["buttons"], j["buttonRects"]);
+  // The safe area's insets of the canvas in page pixels: top, right, bottom, left.
+  const SafeInsets safe = canvas_->safeInsets();
+  const double css = canvas_->pixelRatio() > 0.0 ? canvas_->pixelRatio() : 1.0;
+  j["safeArea"] = {safe.top / css, safe.right / css, safe.bottom / css, safe.left / css};
   // The giraffe as a player sees it: hearts left, and where the head is held across and up.
   const GameController* game = GameController::Instance.get();
   const Player* player = game ? game->giraffe.get() : nullptr;
   const SceneObject* head = player ? player->Head().get() : nullptr;
   j["health"] = player ? nlohmann::json(player->Health()) : nlohmann::json(nullptr);
+  ScreenRect drawn;
+  const bool seen = player && screenBoundsOf(mainCameraView(engine.world, screen), player->object(), screen, drawn);
+  j["giraffe"] = seen ? pageRect(*canvas_, drawn) : nlohmann::json(nullptr);
   if (head) {
     const Vector3 d = head->transform().position() - player->transform().position();
     j["head"] = pair(Vector2(d.z, d.y));
   } else {
     j["head"] = nullptr;
   }
+  // Play stands still while the page is hidden: the time scale is 0, game time stops and the mixer
+  // plays silence.
+  j["gameShown"] = engine.social.gameShown();
+  j["timeScale"] = engine.clock.timeScale();
+  j["gameTime"] = engine.clock.time();
   j["frameMs"] = times_.averageFrameMs();
   j["updateMs"] = updateMs_;
   j["drawMs"] = times_.averageDrawMs();

@@ -35,9 +35,12 @@ class WebHost {
   // {"frames", "scene", "sceneIndex", "state" (the headless summary's game state), "screen",
   //  "pixelRatio", "pointer": {"held", "position"}, "playButton" ([x, y] in page pixels while
   //  it can be pressed, else null), "buttons" (every button a tap would press now, by name, at
-  //  [x, y] in page pixels), "health" (the giraffe's hearts, null without one), "head" ([across,
-  //  up] from the giraffe to its head, null without one), "frameMs", "updateMs", "drawMs",
-  //  "drawCalls", "triangles", "contextLost"}: for the page's script and the browser test.
+  //  [x, y] in page pixels), "buttonRects" (the same buttons' [left, top, right, bottom]),
+  //  "safeArea" (the canvas's safe-area insets [top, right, bottom, left], page pixels), "health"
+  //  (the giraffe's hearts, null without one), "giraffe" (where it is drawn, [left, top, right,
+  //  bottom], null when unseen), "head" ([across, up] from the giraffe to its head, null without
+  //  one), "gameShown", "timeScale", "gameTime" (seconds of play), "frameMs", "updateMs", "drawMs", "drawCalls", "triangles", "contextLost"}: for the
+  //  page's script and the browser test.
   nlohmann::json state() const;
 
  private:

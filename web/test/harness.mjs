@@ -24,7 +24,21 @@ export const kPhones = {
   'iPhone 13': { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
   'iPhone SE': { viewport: { width: 375, height: 667 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
 };
+// Their safe areas in the browser, in CSS pixels (env(safe-area-inset-*)): the iPhone 13's notch
+// and home bar; the others have none in a browser tab.
+export const kSafeAreas = {
+  'Pixel 7': { top: 0, right: 0, bottom: 0, left: 0 },
+  'iPhone 13': { top: 47, right: 0, bottom: 34, left: 0 },
+  'iPhone SE': { top: 0, right: 0, bottom: 0, left: 0 },
+};
 export const kLoadTimeoutMs = 60000;
+
+// Makes the page's env(safe-area-inset-*) report `insets` (CSS pixels), as a notched phone does.
+export async function emulateSafeArea(context, page, insets) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+  return cdp;
+}
 
 // Starts the server and the browser; returns {browser, server, close()}.
 export async function startBrowser() {

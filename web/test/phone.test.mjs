@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-  framesLater, kLoadTimeoutMs, kPhone, kPhones, openPage, screenshotDir, startBrowser, state, touch, waitForState,
+  emulateSafeArea, framesLater, kLoadTimeoutMs, kPhone, kPhones, kSafeAreas, openPage, screenshotDir, startBrowser,
+  state, touch, waitForState,
 } from './harness.mjs';
 
 let env;
@@ -138,16 +139,19 @@ describe('a phone user', () => {
     }
   });
 
-  // Until the levels have their end past the finish line, reaching it is as far as a run goes.
-  test('hands the game to the autopilot, which plays Level1 to the finish line by touch without losing', async () => {
+  test('hands the game to the autopilot, which wins Level1 by touch: past the finish line, through the walls, the dance', async () => {
     const { page, log, close } = await openPage(env, '?scene=Level1&bot=1&trace=1');
     try {
       const event = (name) => log.lines.some((l) => l.includes(`"name":"${name}"`));
-      const deadline = Date.now() + 150000;
-      while (!event('OnPassFinishLine') && !event('OnLose') && Date.now() < deadline) await page.waitForTimeout(250);
+      const deadline = Date.now() + 240000;
+      while (!event('OnWin') && !event('OnLose') && Date.now() < deadline) await page.waitForTimeout(250);
       assert.equal(event('StartGame'), true, 'the autopilot tapped Play');
       assert.equal(event('OnLose'), false, 'the run is never lost');
       assert.equal(event('OnPassFinishLine'), true, 'the giraffe passes the finish line');
+      assert.equal(event('OnDance'), true, 'the last wall passed starts the dance');
+      assert.equal(event('OnWin'), true, 'the level is won');
+      const s = await waitForState(page, (st) => st.buttons.NextLevelButton !== undefined || st.state.levelToLoad >= 1, 30000);
+      assert.ok(s.buttons.NextLevelButton !== undefined || s.state.levelToLoad >= 1, 'the win screen comes');
       assert.deepEqual(log.errors, []);
     } finally {
       await close();
@@ -155,10 +159,12 @@ describe('a phone user', () => {
   });
 
   for (const [name, device] of Object.entries(kPhones)) {
-    test(`sees the loading screen, then the start screen, on an ${name}`, async () => {
+    test(`sees the loading screen, then the start screen inside the safe area and clear of the giraffe, on an ${name}`, async () => {
       const context = await env.browser.newContext(device);
       try {
         const page = await context.newPage();
+        const insets = kSafeAreas[name];
+        await emulateSafeArea(context, page, insets);
         const errors = [];
         page.on('pageerror', (e) => errors.push(e.message));
         // The loading screen as it stands before the game's code has arrived.
@@ -175,10 +181,23 @@ describe('a phone user', () => {
         const ratio = Math.min(device.deviceScaleFactor, 3);
         assert.ok(Math.abs(s.screen[1] - css.height * s.pixelRatio) <= 1, `the game draws at the canvas's size (${s.screen})`);
         assert.ok(s.pixelRatio >= 1.5 && s.pixelRatio <= ratio + 1e-9, `pixel ratio ${s.pixelRatio} of ${ratio}`);
-        // The button lies on the page, inside the safe area, and clear of the giraffe's feet.
-        const [x, y] = s.playButton;
-        assert.ok(x > 0 && x < css.width && y > 0 && y < css.height, `Play at [${x}, ${y}] is on the screen`);
-        await page.waitForTimeout(800);  // the title's animation settles
+        // The page's safe area reaches the game.
+        const safe = s.safeArea.map((v) => Math.round(v));
+        assert.deepEqual(safe, [insets.top, insets.right, insets.bottom, insets.left], 'the game sees the safe area');
+        await page.waitForTimeout(2000);  // the title's animation and the camera settle
+        const settled = await state(page);
+        // The buttons lie inside the safe area; Play keeps clear of the giraffe's feet.
+        const inside = { left: insets.left, top: insets.top, right: css.width - insets.right, bottom: css.height - insets.bottom };
+        for (const [button, [l, t, r, b]] of Object.entries(settled.buttonRects)) {
+          assert.ok(l >= inside.left - 0.5 && t >= inside.top - 0.5 && r <= inside.right + 0.5 && b <= inside.bottom + 0.5,
+            `${button} at [${[l, t, r, b].map(Math.round)}] lies inside the safe area [${Object.values(inside)}]`);
+        }
+        assert.notEqual(settled.giraffe, null, 'the giraffe is in view');
+        const [, playTop] = settled.buttonRects.PlayButton;
+        const [gl, , gr, giraffeBottom] = settled.giraffe;
+        const [pl, , pr] = settled.buttonRects.PlayButton;
+        assert.ok(playTop > giraffeBottom || pr < gl || pl > gr,
+          `Play (top at ${Math.round(playTop)}) stays below the giraffe's feet (at ${Math.round(giraffeBottom)})`);
         await writeFile(file('start'), await page.screenshot());
         assert.deepEqual(errors, []);
       } finally {

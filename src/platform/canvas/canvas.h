@@ -11,21 +11,28 @@
 
 namespace tall {
 
+// How a canvas unit is turned into pixels. MatchWidthOrHeight follows the width (match 0), the
+// height (match 1) or a log-space blend of the two. Expand takes the smaller of the width's and the
+// height's factors, so the whole reference rectangle fits on any aspect: a taller or wider screen
+// only adds room around it.
+enum class CanvasScaleMode { MatchWidthOrHeight, Expand };
+
 // The root of a UI tree: its rectangle is the whole screen. The layout below is written for
-// `referenceResolution`; on another screen every canvas unit becomes scaleFactor() pixels, where
-// the factor follows the width (match 0), the height (match 1) or a log-space blend of the two, so a
-// layout reads the same on any phone's aspect. Each frame it turns this frame's pointer presses and
-// releases into clicks on its own buttons (those whose nearest Canvas it is).
+// `referenceResolution`; on another screen every canvas unit becomes scaleFactor() pixels, measured
+// over the screen's safe area (the whole screen when that has no area). Each frame it turns this
+// frame's pointer presses and releases into clicks on its own buttons (those whose nearest Canvas it is).
 class Canvas : public Component {
  public:
   TALL_COMPONENT(Canvas)
 
   Vector2 referenceResolution{540.0f, 960.0f};
+  CanvasScaleMode scaleMode = CanvasScaleMode::MatchWidthOrHeight;
   float match = 0.0f;
 
-  // Pixels per canvas unit on a screen of `screenSize` pixels; 1 for a size that is not positive.
-  float scaleFactor(Vector2 screenSize) const;
-  float scaleFactor() const { return scaleFactor(currentScreenSize()); }
+  // Pixels per canvas unit on a screen of `screenSize` pixels with that safe area; 1 for a size
+  // that is not positive.
+  float scaleFactor(Vector2 screenSize, SafeInsets safe = {}) const;
+  float scaleFactor() const { return scaleFactor(currentScreenSize(), currentSafeInsets()); }
   // The topmost active, enabled button of this canvas under the point (screen pixels): the last in
   // hierarchy order, so later siblings and children lie over earlier ones. Null when none.
   Button* buttonAt(Vector2 screenPoint) const;

@@ -20,17 +20,40 @@ glm::mat2 localAxes(const Transform& t) {
   return glm::mat2(Vector2(x.x, x.y), Vector2(y.x, y.y));
 }
 
-RectFrame rootFrame(const Canvas* canvas, Vector2 screenSize) {
-  const float scale = canvas ? canvas->scaleFactor(screenSize) : 1.0f;
+RectFrame rootFrame(const Canvas* canvas, Vector2 screenSize, SafeInsets safe) {
+  const float scale = canvas ? canvas->scaleFactor(screenSize, safe) : 1.0f;
   RectFrame f;
   f.axes = glm::mat2(scale);
   f.rectSize = screenSize / scale;
   return f;
 }
 
-RectFrame childFrame(const RectFrame& parent, const RectTransform& r) {
-  const Vector2 anchorLo = parent.rectMin + r.anchorMin * parent.rectSize;
-  const Vector2 anchorHi = parent.rectMin + r.anchorMax * parent.rectSize;
+// The parent's rectangle (its local units) cut down to the safe area (screen pixels). For a turned
+// parent it is the part inside the safe area's bounds in the parent's own axes.
+void clipToSafeArea(const RectFrame& parent, const SafeRect& safe, Vector2& lo, Vector2& hi) {
+  if (!(std::abs(glm::determinant(parent.axes)) > 1e-12f)) return;
+  const glm::mat2 toLocal = glm::inverse(parent.axes);
+  Vector2 safeLo(0.0f), safeHi(0.0f);
+  for (int i = 0; i < 4; ++i) {
+    const Vector2 corner(i & 1 ? safe.max.x : safe.min.x, i & 2 ? safe.max.y : safe.min.y);
+    const Vector2 local = toLocal * (corner - parent.origin);
+    safeLo = i ? glm::min(safeLo, local) : local;
+    safeHi = i ? glm::max(safeHi, local) : local;
+  }
+  lo = glm::max(lo, safeLo);
+  hi = glm::min(hi, safeHi);
+  // A parent wholly outside the safe area: nothing of it left, at the nearest edge.
+  for (int k = 0; k < 2; ++k) {
+    if (lo[k] > hi[k]) lo[k] = hi[k] = std::clamp(lo[k], parent.rectMin[k], parent.rectMin[k] + parent.rectSize[k]);
+  }
+}
+
+RectFrame childFrame(const RectFrame& parent, const RectTransform& r, const SafeRect& safe) {
+  Vector2 spanLo = parent.rectMin, spanHi = parent.rectMin + parent.rectSize;
+  if (r.safeArea) clipToSafeArea(parent, safe, spanLo, spanHi);
+  const Vector2 span = spanHi - spanLo;
+  const Vector2 anchorLo = spanLo + r.anchorMin * span;
+  const Vector2 anchorHi = spanLo + r.anchorMax * span;
   const Vector2 size = (anchorHi - anchorLo) + r.sizeDelta;
   const Vector2 pivotAt = anchorLo + r.pivot * (anchorHi - anchorLo) + r.anchoredPosition;
   RectFrame f;
@@ -44,10 +67,11 @@ RectFrame childFrame(const RectFrame& parent, const RectTransform& r) {
 }  // namespace
 
 Vector2 currentScreenSize() { return hasEngine() ? engine().input.screenSize() : kDefaultScreenSize; }
+SafeInsets currentSafeInsets() { return hasEngine() ? engine().input.safeInsets() : SafeInsets{}; }
 
-RectFrame RectTransform::frame() const { return frame(currentScreenSize()); }
+RectFrame RectTransform::frame() const { return frame(currentScreenSize(), currentSafeInsets()); }
 
-RectFrame RectTransform::frame(Vector2 screenSize) const {
+RectFrame RectTransform::frame(Vector2 screenSize, SafeInsets safe) const {
   // The chain from the nearest canvas down to this one.
   std::vector<const RectTransform*> chain;
   const Canvas* canvas = nullptr;
@@ -55,15 +79,16 @@ RectFrame RectTransform::frame(Vector2 screenSize) const {
     if ((canvas = t->object().getComponent<Canvas>())) break;
     if (const auto* r = t->object().getComponent<RectTransform>()) chain.push_back(r);
   }
-  RectFrame f = rootFrame(canvas, screenSize);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) f = childFrame(f, **it);
+  const SafeRect safeRect = safeRectOf(screenSize, safe);
+  RectFrame f = rootFrame(canvas, screenSize, safe);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) f = childFrame(f, **it, safeRect);
   return f;
 }
 
-ScreenRect RectTransform::screenRect() const { return screenRect(currentScreenSize()); }
+ScreenRect RectTransform::screenRect() const { return screenRect(currentScreenSize(), currentSafeInsets()); }
 
-ScreenRect RectTransform::screenRect(Vector2 screenSize) const {
-  const RectFrame f = frame(screenSize);
+ScreenRect RectTransform::screenRect(Vector2 screenSize, SafeInsets safe) const {
+  const RectFrame f = frame(screenSize, safe);
   Vector2 lo(0.0f), hi(0.0f);
   for (int i = 0; i < 4; ++i) {
     const Vector2 corner = f.rectMin + Vector2(i & 1 ? f.rectSize.x : 0.0f, i & 2 ? f.rectSize.y : 0.0f);
@@ -74,10 +99,12 @@ ScreenRect RectTransform::screenRect(Vector2 screenSize) const {
   return ScreenRect{lo, hi - lo};
 }
 
-bool RectTransform::contains(Vector2 screenPoint) const { return contains(screenPoint, currentScreenSize()); }
+bool RectTransform::contains(Vector2 screenPoint) const {
+  return contains(screenPoint, currentScreenSize(), currentSafeInsets());
+}
 
-bool RectTransform::contains(Vector2 screenPoint, Vector2 screenSize) const {
-  const RectFrame f = frame(screenSize);
+bool RectTransform::contains(Vector2 screenPoint, Vector2 screenSize, SafeInsets safe) const {
+  const RectFrame f = frame(screenSize, safe);
   // A scale of zero on either axis leaves nothing to touch.
   const float det = glm::determinant(f.axes);
   if (std::abs(det) < 1e-12f) return false;
@@ -93,6 +120,7 @@ void RectTransform::declareFields(FieldList<RectTransform>& f) {
   f.field("pivot", &RectTransform::pivot);
   f.field("sizeDelta", &RectTransform::sizeDelta);
   f.field("anchoredPosition", &RectTransform::anchoredPosition);
+  f.field("safeArea", &RectTransform::safeArea);
 }
 
 }  // namespace tall

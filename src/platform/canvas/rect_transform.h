@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/math.h"
+#include "platform/input/input.h"
 #include "platform/scene/registry.h"
 
 namespace tall {
@@ -38,23 +39,30 @@ class RectTransform : public Component {
   // The size beyond the anchors' span, in canvas units (the whole size for pinned anchors).
   Vector2 sizeDelta{100.0f, 100.0f};
   Vector2 anchoredPosition{0.0f};
+  // The anchors take the part of the parent's rectangle inside the screen's safe area instead of
+  // the whole of it: a screen's panel set so keeps its buttons off a notch and a home bar, while a
+  // backdrop beside it still fills the screen.
+  bool safeArea = false;
 
   // Through the parent chain up to the nearest Canvas (objects without a RectTransform on the way
   // pass their parent's rectangle through); with no Canvas above, the screen at scale 1.
-  // The screen size is engine().input.screenSize(), or the default portrait screen with no engine.
+  // The screen size and safe area are engine().input's, or the default portrait screen with no
+  // safe insets when no engine runs.
   RectFrame frame() const;
-  RectFrame frame(Vector2 screenSize) const;
+  RectFrame frame(Vector2 screenSize, SafeInsets safe = {}) const;
   // The bounds of the (possibly turned) rectangle in screen pixels.
   ScreenRect screenRect() const;
-  ScreenRect screenRect(Vector2 screenSize) const;
+  ScreenRect screenRect(Vector2 screenSize, SafeInsets safe = {}) const;
   // Whether the point (screen pixels) falls inside the turned rectangle, edges included.
   bool contains(Vector2 screenPoint) const;
-  bool contains(Vector2 screenPoint, Vector2 screenSize) const;
+  bool contains(Vector2 screenPoint, Vector2 screenSize, SafeInsets safe = {}) const;
 
   static void declareFields(FieldList<RectTransform>& f);
 };
 
 // The current screen size (engine().input.screenSize(), or the default with no engine running).
 Vector2 currentScreenSize();
+// The current safe insets (engine().input.safeInsets(), or none with no engine running).
+SafeInsets currentSafeInsets();
 
 }  // namespace tall

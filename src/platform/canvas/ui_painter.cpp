@@ -30,16 +30,16 @@ Vector2 alignmentPoint(TextAlignment a) {
 
 // The rectangle an object's Image or Text fills: its own RectTransform's, or else the one it sits
 // in, up to the whole canvas.
-RectFrame frameOf(const SceneObject& object, Vector2 screenSize) {
+RectFrame frameOf(const SceneObject& object, Vector2 screenSize, SafeInsets safe) {
   for (const Transform* t = &object.transform(); t; t = t->parent()) {
     if (const auto* canvas = t->object().getComponent<Canvas>()) {
-      const float scale = canvas->scaleFactor(screenSize);
+      const float scale = canvas->scaleFactor(screenSize, safe);
       RectFrame f;
       f.axes = glm::mat2(scale);
       f.rectSize = screenSize / scale;
       return f;
     }
-    if (const auto* rect = t->object().getComponent<RectTransform>()) return rect->frame(screenSize);
+    if (const auto* rect = t->object().getComponent<RectTransform>()) return rect->frame(screenSize, safe);
   }
   return RectFrame{};
 }
@@ -68,28 +68,29 @@ struct UiPainter::State {
   TextBlock block;
   ShapeMesh scratch;
 
-  void visit(const SceneObject& object, const Canvas* canvas, Vector2 screen, float alpha, UiDrawList& out);
+  void visit(const SceneObject& object, const Canvas* canvas, Vector2 screen, SafeInsets safe, float alpha,
+             UiDrawList& out);
   void drawImage(const Image& image, const RectFrame& f, float alpha, UiDrawList& out);
   void drawText(const Text& text, const RectFrame& f, float canvasScale, float alpha, UiDrawList& out);
   void layout(std::string_view text, float size, float alignX, int pixelHeight, UiDrawList& out);
   void emitGlyphs(Vector2 offset, const RectFrame& f, Color color, UiDrawList& out) const;
 };
 
-void UiPainter::State::visit(const SceneObject& object, const Canvas* canvas, Vector2 screen, float alpha,
-                             UiDrawList& out) {
+void UiPainter::State::visit(const SceneObject& object, const Canvas* canvas, Vector2 screen, SafeInsets safe,
+                             float alpha, UiDrawList& out) {
   if (!object.activeInHierarchy() || object.pendingDestroy()) return;
   if (const auto* own = object.getComponent<Canvas>()) canvas = own;
   if (canvas && canvas->enabled()) {
     for (const auto& c : object.components()) {
       if (c->pendingDestroy() || !c->enabled()) continue;
       if (const auto* image = dynamic_cast<const Image*>(c.get())) {
-        drawImage(*image, frameOf(object, screen), alpha, out);
+        drawImage(*image, frameOf(object, screen, safe), alpha, out);
       } else if (const auto* text = dynamic_cast<const Text*>(c.get())) {
-        drawText(*text, frameOf(object, screen), canvas->scaleFactor(screen), alpha, out);
+        drawText(*text, frameOf(object, screen, safe), canvas->scaleFactor(screen, safe), alpha, out);
       }
     }
   }
-  for (const Transform* child : object.transform().children()) visit(child->object(), canvas, screen, alpha, out);
+  for (const Transform* child : object.transform().children()) visit(child->object(), canvas, screen, safe, alpha, out);
 }
 
 void UiPainter::State::drawImage(const Image& image, const RectFrame& f, float alpha, UiDrawList& out) {
@@ -153,12 +154,14 @@ bool UiPainter::loadFont(const std::string& ttfPath, std::string& error) {
 
 bool UiPainter::hasFont() const { return state_->face.loaded(); }
 
-void UiPainter::paint(const World& world, Vector2 screenSize, UiDrawList& out, float alpha) {
+void UiPainter::paint(const World& world, Vector2 screenSize, SafeInsets safe, UiDrawList& out, float alpha) {
   out.vertices.clear();
   out.indices.clear();
   out.commands.clear();
   out.atlas = &state_->atlas.texture();
-  for (const Transform* root : world.roots()) state_->visit(root->object(), nullptr, screenSize, clamp01(alpha), out);
+  for (const Transform* root : world.roots()) {
+    state_->visit(root->object(), nullptr, screenSize, safe, clamp01(alpha), out);
+  }
   coverAllIndices(out);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/canvas/ui_draw_list.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 
 #include <memory>
 #include <string>
@@ -32,7 +33,11 @@ class UiPainter {
   // are left out. Every colour's alpha is multiplied by `alpha` (a fade of the whole UI).
   // A label is fontSize canvas units high, which is fontSize times the canvas's scale factor in
   // pixels; the object's rotation and scale turn and grow images and labels about the pivot.
-  void paint(const World& world, Vector2 screenSize, UiDrawList& out, float alpha = 1.0f);
+  // The screen's safe area places the rectangles that keep to it (RectTransform::safeArea).
+  void paint(const World& world, Vector2 screenSize, SafeInsets safe, UiDrawList& out, float alpha = 1.0f);
+  void paint(const World& world, Vector2 screenSize, UiDrawList& out, float alpha = 1.0f) {
+    paint(world, screenSize, SafeInsets{}, out, alpha);
+  }
 
   // Appends one line of text with its baseline-left corner at `position` (screen pixels,
   // bottom-left origin), `pixelSize` high: for host overlays such as the frame-time readout.

@@ -2,6 +2,7 @@
 
 #include "platform/json/json.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -141,6 +142,18 @@ bool Input::loadAxisSettingsFile(const std::string& path, std::string* error) {
   std::string readError;
   if (!readJsonDocument(path, doc, readError)) return fail(error, readError);
   return loadAxisSettings(doc.root, error, path);
+}
+
+SafeRect safeRectOf(Vector2 screenSize, SafeInsets insets) {
+  const auto inset = [](float v) { return std::isfinite(v) && v > 0.0f ? v : 0.0f; };
+  const Vector2 size(std::max(0.0f, screenSize.x), std::max(0.0f, screenSize.y));
+  Vector2 lo(inset(insets.left), inset(insets.bottom));
+  Vector2 hi(size.x - inset(insets.right), size.y - inset(insets.top));
+  // Insets that meet or cross: an empty rectangle between them, inside the screen.
+  for (int k = 0; k < 2; ++k) {
+    if (lo[k] > hi[k]) lo[k] = hi[k] = std::clamp((lo[k] + hi[k]) * 0.5f, 0.0f, size[k]);
+  }
+  return SafeRect{lo, hi};
 }
 
 }  // namespace tall

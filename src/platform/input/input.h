@@ -38,6 +38,21 @@ inline constexpr std::string_view kAxisMouseY = "Mouse Y";
 inline constexpr float kDefaultAxisSensitivity = 0.1f;
 inline constexpr Vector2 kDefaultScreenSize{540.0f, 960.0f};  // portrait
 
+// How far in from each edge of the screen, in pixels, the part begins that nothing covers: a
+// phone's notch or camera cut-out and status bar at the top, its home bar at the bottom, rounded
+// corners. The UI keeps its buttons and labels inside; the 3D view still fills the whole screen.
+struct SafeInsets {
+  float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+  bool operator==(const SafeInsets&) const = default;
+};
+// The safe rectangle of a screen: min and max corners in pixels (origin bottom-left, y up). Insets
+// that are negative or not finite count as 0; insets that meet leave an empty rectangle where they
+// meet, never one turned inside out.
+struct SafeRect {
+  Vector2 min{0.0f}, max{0.0f};
+};
+SafeRect safeRectOf(Vector2 screenSize, SafeInsets insets);
+
 enum class InputEventKind : uint8_t { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp };
 
 struct InputEvent {
@@ -184,6 +199,9 @@ class Input {
 
   Vector2 screenSize() const { return screenSize_; }
   void setScreenSize(Vector2 size) { screenSize_ = size; }
+  // The host's safe area on this screen (none unless the host sets it).
+  SafeInsets safeInsets() const { return safeInsets_; }
+  void setSafeInsets(SafeInsets insets) { safeInsets_ = insets; }
 
  private:
   void apply(const InputEvent& event);
@@ -196,6 +214,7 @@ class Input {
   Vector2 delta_{0.0f};
   Vector2 sensitivity_{kDefaultAxisSensitivity, kDefaultAxisSensitivity};
   Vector2 screenSize_ = kDefaultScreenSize;
+  SafeInsets safeInsets_;
 };
 
 }  // namespace tall

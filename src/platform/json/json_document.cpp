@@ -122,10 +122,9 @@ class OffsetScanner {
     size_t start = i_;
     skipString();
     std::string key;
-    try {
-      key = Json::parse(text_.substr(start, i_ - start)).get<std::string>();
-    } catch (const Json::exception&) {
-    }
+    // Without exceptions (the web build has none): a token that is not a string gives no key.
+    const Json token = Json::parse(text_.substr(start, i_ - start), nullptr, false);
+    if (token.is_string()) key = token.get<std::string>();
     skipSpace();
     if (i_ < text_.size() && text_[i_] == ':') ++i_;
     return key;

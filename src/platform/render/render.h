@@ -2,6 +2,7 @@
 // the components that shape a picture (light, fog, shadows, the neck's tube) and the frame gatherer.
 #pragma once
 
+#include "platform/canvas/rect_transform.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/world.h"
@@ -124,6 +125,10 @@ CameraView mainCameraView(const World& world, Vector2 screenSize);
 // screen (beyond it for points in front of the camera but outside its view). False for a point
 // level with or behind the camera, and for an invalid view.
 bool worldToScreen(const CameraView& camera, Vector3 world, Vector2 screenSize, Vector2& pixel);
+// Where an object and everything under it is drawn: the screen bounds (pixels, origin bottom-left)
+// of the world boxes of its enabled mesh and tube renderers. False when it draws nothing, or when a
+// part of it is level with or behind the camera (no bounds on the screen then).
+bool screenBoundsOf(const CameraView& camera, const SceneObject& root, Vector2 screenSize, ScreenRect& out);
 // Whether any part of the world-space box can be inside the view (an invalid view sees nothing).
 bool boxInView(const CameraView& camera, const Bounds& worldBox);
 // The world box around `localBox` carried by `model`.

@@ -2,8 +2,8 @@
 #include "platform/rope/rope_geometry.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace tall {
 namespace {
@@ -15,10 +15,13 @@ constexpr float kTouch = 1e-4f;
 // projection settle it into where they overlap.
 constexpr int kContactRounds = 8;
 
+// By memcpy: the web build's standard library (Emscripten 3.1.6) has no std::bit_cast.
 bool sameBits(Vector3 a, Vector3 b) {
-  using std::bit_cast;
-  return bit_cast<uint32_t>(a.x) == bit_cast<uint32_t>(b.x) && bit_cast<uint32_t>(a.y) == bit_cast<uint32_t>(b.y) &&
-         bit_cast<uint32_t>(a.z) == bit_cast<uint32_t>(b.z);
+  static_assert(sizeof(Vector3) == 3 * sizeof(uint32_t));
+  uint32_t x[3], y[3];
+  std::memcpy(x, &a, sizeof x);
+  std::memcpy(y, &b, sizeof y);
+  return x[0] == y[0] && x[1] == y[1] && x[2] == y[2];
 }
 
 }  // namespace

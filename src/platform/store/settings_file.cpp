@@ -210,12 +210,11 @@ std::string setFileAside(const std::string& path, std::string& error) {
 }
 
 bool isWritableJsonString(std::string_view text) {
-  try {
-    (void)json(std::string(text)).dump();
-    return true;
-  } catch (const json::type_error&) {
-    return false;
-  }
+  // Without exceptions (the web build has none): bytes that are not UTF-8 are left out of the
+  // dump, so the text comes back unchanged exactly when all of it can be written.
+  const std::string dumped = json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::ignore);
+  const json back = json::parse(dumped, nullptr, false);
+  return back.is_string() && back.get_ref<const std::string&>() == text;
 }
 
 }  // namespace tall

@@ -57,7 +57,7 @@ const char* kindName(ObjectKind kind) {
     case ObjectKind::Cutter: return "cutters";
     case ObjectKind::Bird: return "birds";
     case ObjectKind::Corridor: return "corridors";
-    case ObjectKind::Lion: return "lions";
+    case ObjectKind::Lion: return "lion spawners";
     case ObjectKind::Wall: return "walls";
     case ObjectKind::FinishLine: return "finish lines";
     default: return "other";

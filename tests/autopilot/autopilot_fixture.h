@@ -22,6 +22,7 @@ namespace tall::testing {
 inline const std::string kAutopilotAssets = TALL_SOURCE_DIR "/assets";
 // The build list: 0 the logo scene, 1 the loading scene, the levels after them.
 inline constexpr int kFirstLevel = 2;
+inline constexpr uint64_t kSeed = 1;  // the engine's own default
 
 // The build indexes of the level scenes, read from the build list itself (for tests with one
 // instance per level, which run side by side).
@@ -80,6 +81,9 @@ class AutopilotTest : public ::testing::Test {
   // many levels came before it, so Next Level goes on to the next scene.
   void load(int sceneIndex) {
     if (sceneIndex >= kFirstLevel) engine_->store.setInt(kLevelToLoadKey, sceneIndex - kFirstLevel);
+    // And as a run started at it plays it, whatever the levels before drew.
+    seedRandom(kSeed);
+    engine_->tweens.setSeed(kSeed);
     ASSERT_TRUE(engine_->scenes.loadNow(sceneIndex)) << engine_->scenes.sceneName(sceneIndex);
   }
 

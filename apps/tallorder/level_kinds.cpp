@@ -18,11 +18,15 @@ bool has(const SceneObject& object, const char* type) {
   return false;
 }
 
-void walkActive(const Transform& t, const std::function<void(const SceneObject&)>& visit) {
+// Each object with the kind it stands for; below a snake branch or ivy, their own branch is theirs.
+void walkActive(const Transform& t, ObjectKind grownBy, const std::function<void(const SceneObject&, ObjectKind)>& visit) {
   const SceneObject& object = t.object();
   if (!object.activeInHierarchy()) return;
-  visit(object);
-  for (const Transform* child : t.children()) walkActive(*child, visit);
+  ObjectKind kind = kindOf(object);
+  if (kind == ObjectKind::Branch && grownBy != ObjectKind::None) kind = ObjectKind::None;
+  visit(object, kind);
+  const ObjectKind below = kind == ObjectKind::SnakeBranch || kind == ObjectKind::Ivy ? kind : grownBy;
+  for (const Transform* child : t.children()) walkActive(*child, below, visit);
 }
 
 }  // namespace
@@ -53,7 +57,7 @@ const char* kindName(ObjectKind kind) {
     case ObjectKind::Cutter: return "cutters";
     case ObjectKind::Bird: return "birds";
     case ObjectKind::Corridor: return "corridors";
-    case ObjectKind::Lion: return "lions";
+    case ObjectKind::Lion: return "lion spawners";
     case ObjectKind::Wall: return "walls";
     case ObjectKind::FinishLine: return "finish lines";
     default: return "other";
@@ -74,8 +78,7 @@ std::string LevelCensus::summary() const {
 LevelCensus takeCensus(const World& world) {
   LevelCensus census;
   for (const Transform* root : world.roots()) {
-    walkActive(*root, [&](const SceneObject& object) {
-      const ObjectKind kind = kindOf(object);
+    walkActive(*root, ObjectKind::None, [&](const SceneObject&, ObjectKind kind) {
       // Walls are counted from the end level below, whether or not they are laid out yet.
       if (kind == ObjectKind::None || kind == ObjectKind::Wall) return;
       ++census[kind];

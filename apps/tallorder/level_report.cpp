@@ -4,6 +4,7 @@
 #include "flow/event_manager.h"
 #include "flow/hub_handlers.h"
 #include "host/game_session.h"
+#include "platform/random/random.h"
 
 #include <cmath>
 #include <cstdio>
@@ -72,8 +73,11 @@ std::string seconds(float s) {
 
 }  // namespace
 
-LevelRecord playLevel(GameSession& session, int buildIndex, float dt, float limitSeconds) {
+LevelRecord playLevel(GameSession& session, int buildIndex, float dt, float limitSeconds, uint64_t seed) {
   Engine& engine = session.engine();
+  // Each level as a run started at it plays it, whatever the levels before drew.
+  seedRandom(seed);
+  engine.tweens.setSeed(seed);
   LevelRecord record;
   record.buildIndex = buildIndex;
   record.scene = engine.scenes.sceneName(buildIndex);
@@ -102,7 +106,7 @@ std::string reportTable(const std::vector<LevelRecord>& records) {
   return out;
 }
 
-int runReport(GameSession& session, const std::string& scene, float dt, std::FILE* out) {
+int runReport(GameSession& session, const std::string& scene, float dt, uint64_t seed, std::FILE* out) {
   const SceneManager& scenes = session.engine().scenes;
   std::vector<int> levels;
   if (!scene.empty()) {
@@ -119,7 +123,7 @@ int runReport(GameSession& session, const std::string& scene, float dt, std::FIL
   constexpr float kLimit = 240.0f;
   std::vector<LevelRecord> records;
   for (int index : levels) {
-    records.push_back(playLevel(session, index, dt, kLimit));
+    records.push_back(playLevel(session, index, dt, kLimit, seed));
     if (records.back().result == "refused") {
       std::fprintf(stderr, "tallorder sim: scene '%s' (%s) was refused\n", records.back().scene.c_str(),
                    scenes.scenePath(index).c_str());

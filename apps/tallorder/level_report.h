@@ -5,6 +5,7 @@
 
 #include "level_kinds.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,8 +26,9 @@ struct LevelRecord {
 };
 
 // Plays the level at `buildIndex` from its start screen until it is won or lost, at most
-// `limitSeconds` of game time, one frame of `dt` at a time through the session's input.
-LevelRecord playLevel(GameSession& session, int buildIndex, float dt, float limitSeconds);
+// `limitSeconds` of game time, one frame of `dt` at a time through the session's input, with the
+// random streams seeded afresh with `seed` (so it plays as a run started at it would).
+LevelRecord playLevel(GameSession& session, int buildIndex, float dt, float limitSeconds, uint64_t seed);
 
 // A Markdown table, one row per record, with the level's place in the cycle from 1.
 std::string reportTable(const std::vector<LevelRecord>& records);
@@ -34,6 +36,6 @@ std::string reportTable(const std::vector<LevelRecord>& records);
 // Plays the levels (every level scene of the build list, or only `scene` when it is not empty),
 // prints the table on `out` and returns 0; 2 with one line on stderr for a scene that is not in
 // the build list or is refused.
-int runReport(GameSession& session, const std::string& scene, float dt, std::FILE* out);
+int runReport(GameSession& session, const std::string& scene, float dt, uint64_t seed, std::FILE* out);
 
 }  // namespace tall

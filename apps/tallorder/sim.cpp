@@ -33,7 +33,7 @@ int runSim(const std::vector<std::string>& args) {
   std::unique_ptr<GameSession> session = GameSession::open(o.session, kDefaultScreenSize, error);
   if (!session) return fail(error);
   if (o.soakLoads > 0) return runSoak(*session, SoakOptions{o.soakLoads, o.soakFrames, o.dt});
-  if (o.report) return runReport(*session, o.session.scene, static_cast<float>(o.dt), stdout);
+  if (o.report) return runReport(*session, o.session.scene, static_cast<float>(o.dt), o.session.seed, stdout);
 
   const int64_t frames = o.frames ? *o.frames : static_cast<int64_t>(std::llround((o.seconds ? *o.seconds : 10.0) / o.dt));
   const SceneManager& scenes = session->engine().scenes;

@@ -37,10 +37,10 @@ TEST_F(SimTest, TraceShowsLogoLoadingAndLevelWithASceneStartInEach) {
     const std::string type = l.value("type", "");
     if (type == "scene") flow.push_back("scene:" + l["name"].get<std::string>());
     if (type == "event" && l["name"] == "OnSceneStart") flow.push_back("OnSceneStart");
-    if (type == "log" && l["line"] == "XXX4") flow.push_back("XXX4");
+    if (type == "log" && l["line"] == "XXX12") flow.push_back("XXX12");
   }
-  EXPECT_EQ(flow, (std::vector<std::string>{"XXX4", "scene:Logo", "OnSceneStart", "XXX4", "scene:Loading",
-                                            "OnSceneStart", "XXX4", "scene:Level1", "OnSceneStart"}));
+  EXPECT_EQ(flow, (std::vector<std::string>{"XXX12", "scene:Logo", "OnSceneStart", "XXX12", "scene:Loading",
+                                            "OnSceneStart", "XXX12", "scene:Level1", "OnSceneStart"}));
   ASSERT_FALSE(r.lines.empty());
   const auto& summary = r.lines.back();
   EXPECT_EQ(summary["type"], "summary");
@@ -81,7 +81,7 @@ TEST_F(SimTest, TheStoredCounterPicksTheLevel) {
   std::ofstream(settings) << R"({"version": 1, "ints": {"LevelToLoad": 3}, "floats": {}, "strings": {}})";
   SimRun r = runTallorder(common() + " --trace --seconds 4");
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(r.lines.back()["scene"], "Level2");
+  EXPECT_EQ(r.lines.back()["scene"], "Level4");
   EXPECT_EQ(r.lines.back()["state"]["levelToLoad"], 3);
 }
 

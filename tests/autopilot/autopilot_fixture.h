@@ -4,18 +4,37 @@
 
 #include "autopilot/autopilot.h"
 #include "flow/event_manager.h"
+#include "flow/scene_system.h"
 #include "game/game_components.h"
 #include "platform/engine/engine.h"
 #include "support/hub_watcher.h"
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <fstream>
 #include <memory>
 #include <string>
 
 namespace tall::testing {
 
 inline const std::string kAutopilotAssets = TALL_SOURCE_DIR "/assets";
+// The build list: 0 the logo scene, 1 the loading scene, the levels after them.
+inline constexpr int kFirstLevel = 2;
+inline constexpr uint64_t kSeed = 1;  // the engine's own default
+
+// The build indexes of the level scenes, read from the build list itself (for tests with one
+// instance per level, which run side by side).
+inline std::vector<int> levelIndexes() {
+  std::ifstream in(kAutopilotAssets + "/build.json");
+  const nlohmann::json build = nlohmann::json::parse(in, nullptr, false);
+  std::vector<int> out;
+  if (build.is_discarded() || !build.contains("scenes") || !build["scenes"].is_array()) return out;
+  for (int i = kFirstLevel; i < static_cast<int>(build["scenes"].size()); ++i) out.push_back(i);
+  return out;
+}
+inline std::string sceneParamName(const ::testing::TestParamInfo<int>& info) { return "Scene" + std::to_string(info.param); }
 
 // What the hub said while a level was played, summed up from the fixture's hub watcher.
 struct Outcome {
@@ -58,7 +77,15 @@ class AutopilotTest : public ::testing::Test {
   // Puts another autopilot at the controls (a person's pace, an idle player).
   void usePilot(AutopilotOptions options) { pilot_ = std::make_unique<Autopilot>(*engine_, std::move(options)); }
 
-  void load(int sceneIndex) { ASSERT_TRUE(engine_->scenes.loadNow(sceneIndex)) << engine_->scenes.sceneName(sceneIndex); }
+  // A level scene as a player meets it on a first round of the cycle: the stored counter says how
+  // many levels came before it, so Next Level goes on to the next scene.
+  void load(int sceneIndex) {
+    if (sceneIndex >= kFirstLevel) engine_->store.setInt(kLevelToLoadKey, sceneIndex - kFirstLevel);
+    // And as a run started at it plays it, whatever the levels before drew.
+    seedRandom(kSeed);
+    engine_->tweens.setSeed(kSeed);
+    ASSERT_TRUE(engine_->scenes.loadNow(sceneIndex)) << engine_->scenes.sceneName(sceneIndex);
+  }
 
   // Frames with the autopilot at the controls until `done` holds or `limit` seconds of game time pass.
   template <class Done>

@@ -9,10 +9,12 @@ namespace {
 
 using testing::AutopilotTest;
 
-constexpr int kFirstLevel = 2;
+// One test per level of the build list, so that they run side by side.
+class AutopilotFruit : public AutopilotTest, public ::testing::WithParamInterface<int> {};
 
-TEST_F(AutopilotTest, EveryLevelIsRunEatingFruitWithoutABeeSting) {
-  for (int level = kFirstLevel; level < engine().scenes.sceneCount(); ++level) {
+TEST_P(AutopilotFruit, TheRunIsMadeEatingFruitWithoutABeeSting) {
+  {
+    const int level = GetParam();
     const std::string name = engine().scenes.sceneName(level);
     SCOPED_TRACE(name);
     hub.clear();
@@ -29,6 +31,8 @@ TEST_F(AutopilotTest, EveryLevelIsRunEatingFruitWithoutABeeSting) {
     EXPECT_EQ(stung, 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BuildList, AutopilotFruit, ::testing::ValuesIn(testing::levelIndexes()), testing::sceneParamName);
 
 }  // namespace
 }  // namespace tall

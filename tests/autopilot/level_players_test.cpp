@@ -3,8 +3,6 @@
 // finger of limited speed) must win it.
 #include "autopilot_fixture.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <fstream>
 
@@ -14,18 +12,7 @@ namespace {
 using testing::AutopilotTest;
 using testing::Outcome;
 
-constexpr int kFirstLevel = 2;
 constexpr float kLevelLimit = 240.0f;  // game seconds: far longer than any level runs
-
-// The build indexes of the level scenes, read from the build list itself.
-std::vector<int> levelIndexes() {
-  std::ifstream in(testing::kAutopilotAssets + "/build.json");
-  const nlohmann::json build = nlohmann::json::parse(in, nullptr, false);
-  std::vector<int> out;
-  if (build.is_discarded() || !build.contains("scenes")) return out;
-  for (int i = kFirstLevel; i < static_cast<int>(build["scenes"].size()); ++i) out.push_back(i);
-  return out;
-}
 
 class LevelPlayers : public AutopilotTest, public ::testing::WithParamInterface<int> {
  protected:
@@ -63,7 +50,7 @@ TEST_F(AutopilotTest, AtAPersonsPaceItStartsSteeringAQuarterSecondLateAndDragsNo
   const AutopilotOptions human = humanPacedAutopilot();
   usePilot(human);
   recordInput = true;
-  load(kFirstLevel);
+  load(testing::kFirstLevel);
   playUntil([&] { return outcome().finishLines > 0 || outcome().losses > 0; }, kLevelLimit);
   ASSERT_EQ(outcome().finishLines, 1);
   // After the Play tap the finger goes down to steer; it drags only once a sight is a quarter
@@ -88,8 +75,7 @@ TEST_F(AutopilotTest, AtAPersonsPaceItStartsSteeringAQuarterSecondLateAndDragsNo
   EXPECT_LE(fastest, perFrame + 0.01f) << "pixels in one frame";
 }
 
-INSTANTIATE_TEST_SUITE_P(BuildList, LevelPlayers, ::testing::ValuesIn(levelIndexes()),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Scene" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(BuildList, LevelPlayers, ::testing::ValuesIn(testing::levelIndexes()), testing::sceneParamName);
 
 }  // namespace
 }  // namespace tall

@@ -43,7 +43,7 @@ TEST_F(FlowTest, FirstStartRunsLogoThenLoadingThenTheFirstLevel) {
   EXPECT_FALSE(e.store.hasKey(kLevelToLoadKey)) << "loading a level does not touch the counter";
   runFrames(1);
   EXPECT_EQ(starts.count("OnSceneStart"), 3) << "OnSceneStart fires once in every scene, logo and loading included";
-  EXPECT_EQ(log.count("XXX4"), 3) << "one XXX line per scene, with the scene count";
+  EXPECT_EQ(log.count("XXX" + std::to_string(e.scenes.sceneCount())), 3) << "one XXX line per scene, with the scene count";
   ASSERT_TRUE(SceneSystem::instance);
   EXPECT_EQ(SceneSystem::instance->sceneType, SceneTypes::Game);
 }
@@ -76,7 +76,8 @@ TEST_F(FlowTest, NextLevelRaisesTheCounterByOneAndLoadsTheNextLevelDirectly) {
   SceneSystem::instance->NextLevel();
   runFrames(1);
   EXPECT_EQ(e.store.getInt(kLevelToLoadKey), 2);
-  EXPECT_EQ(e.scenes.activeSceneIndex(), 2) << "two levels: the third completed level plays the first again";
+  const int levels = e.scenes.sceneCount() - 2;
+  EXPECT_EQ(e.scenes.activeSceneIndex(), 2 + 2 % levels) << "the third level, or the first again after a round";
 }
 
 TEST(NextCompletedLevels, RisesByOneAndAtTheLargestValueStartsAgainAtTheSameNextLevel) {
@@ -109,8 +110,10 @@ TEST_F(FlowTest, AWinAtTheLargestCounterGoesOnToTheNextLevel) {
   runFrames(2);
   SceneSystem::instance->NextLevel();
   runFrames(1);
-  EXPECT_EQ(e.store.getInt(kLevelToLoadKey), 0);
-  EXPECT_EQ(e.scenes.activeSceneIndex(), 2);
+  // The counter starts again where 2^31 would have named the same next level.
+  const int levels = e.scenes.sceneCount() - 2;
+  EXPECT_EQ(e.store.getInt(kLevelToLoadKey), static_cast<int>(2147483648LL % levels));
+  EXPECT_EQ(e.scenes.activeSceneIndex(), 2 + static_cast<int>(2147483648LL % levels));
 }
 
 TEST_F(FlowTest, LevelOperationsOfALeavingSceneActOnce) {

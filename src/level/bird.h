@@ -26,6 +26,8 @@ class Bird : public Component {
   void DropItem();
 
   bool BCanMove() const { return bCanMove; }
+  // World units per second while it flies, zero once it has stopped (for steering around it).
+  Vector3 Velocity() const { return bCanMove && enabled() ? transform().forward() * speed : Vector3(0.0f); }
   // The item the bird carries, null when it carries none.
   SceneObject* CarriedItem() const { return carriedItem.get(); }
 

@@ -1,5 +1,6 @@
 #include "level/interactible.h"
 
+#include "enemies/enemy_controller.h"
 #include "flow/game_controller.h"
 #include "flow/level_fault.h"
 #include "flow/run_distance.h"
@@ -116,7 +117,26 @@ void Interactible::spawnVariantEffect(const std::vector<TemplateRef>& prefabs, c
   }
 }
 
-void Interactible::SearchForEnemies(Vector3 /*centre*/) {
+void Interactible::SearchForEnemies(Vector3 centre) {
+  LayerMask mask = 0;
+  for (const std::string& name : layerMask) {
+    const int index = world().layers().layerOf(name);
+    if (index < 0) {
+      reportFault(*this, "layerMask", "no layer named \"" + name + "\"; no lion on it is thrown");
+      continue;
+    }
+    mask |= layerBit(index);
+  }
+  if (mask != 0) {
+    for (Collider* collider : engine().physics.overlapSphere(centre, explosionRadius, mask, true)) {
+      // Only a collider whose own object is the lion's counts, not one of its limbs.
+      EnemyController* enemy = collider->object().getComponent<EnemyController>();
+      if (!enemy) continue;
+      // Up twice over, so that every lion is thrown upwards as well as away.
+      const Vector3 away = normalizedOrZero(enemy->transform().position() - centre) + Vector3(0.0f, 2.0f, 0.0f);
+      enemy->Explode(explosionForce * away);
+    }
+  }
   object().setActive(false);
   if (activeChildObjectIndex != -1) SpreadShatteredObjects();
 }

@@ -6,6 +6,7 @@
 #include "content_fixture.h"
 #include "giraffe/player.h"
 #include "level/bee_hive.h"
+#include "level/bird.h"
 #include "level/tree_branch.h"
 #include "platform/physics/collider.h"
 
@@ -70,20 +71,36 @@ class RunTest : public ContentTest {
     return boxes;
   }
 
-  // The volumes of the bee hives still hanging, flying or falling, a little larger than their
-  // colliders.
+  // The volumes of the bee hives still hanging or falling, and of those that birds carry where
+  // they will be when the head gets to them.
   std::vector<Box> hiveBoxes() {
     std::vector<Box> boxes;
+    const float x = head().position().x;
+    const float speed = std::max(runSpeed(), 1.0f);
     for (Transform* root : world().roots()) {
       for (BeeHive* hive : root->object().getComponentsInChildren<BeeHive>(false)) {
         const SphereCollider* sphere = hive->object().getComponent<SphereCollider>();
         if (!sphere || !sphere->enabled()) continue;
-        const Vector3 c = hive->transform().position();
+        Vector3 c = hive->transform().position();
+        if (const Bird* bird = hive->object().getComponentInParent<Bird>()) {
+          c += bird->Velocity() * std::max(0.0f, (x - c.x) / speed);
+        }
         const float r = sphere->radius() * hive->transform().lossyScale().x;
         boxes.push_back({c - Vector3(r), c + Vector3(r)});
       }
     }
     return boxes;
+  }
+
+  // The giraffe's speed along the run over the last frame (world units per second).
+  float runSpeed() {
+    const float x = giraffe().position().x, t = engine().clock.time();
+    if (t > lastTime_) {
+      speed_ = std::fabs(x - lastX_) / (t - lastTime_);
+      lastX_ = x;
+      lastTime_ = t;
+    }
+    return speed_;
   }
 
   // One frame of steering the head towards `offset` (across, height).
@@ -172,6 +189,7 @@ class RunTest : public ContentTest {
     return best;
   }
 
+  float lastX_ = 0.0f, lastTime_ = 0.0f, speed_ = 0.0f;
   Vector2 finger_{270.0f, 480.0f};
   bool fingerDown_ = false;
 };

@@ -8,6 +8,7 @@
 #include "flow/flow_fixture.h"
 #include "flow/game_controller.h"
 #include "giraffe/player.h"
+#include "enemies/enemy_controller.h"
 #include "level/bee_hive.h"
 #include "level/bird.h"
 #include "level/fruit.h"
@@ -119,12 +120,26 @@ class InteractibleTest : public FlowTest {
     startOneSceneBuild("run.json", scene.dump(2),
                        R"({"layers": {"0": "Default", "8": "GiraffeHead", "9": "Obstacle", "10": "Interactible",
                            "11": "RopeCutter", "12": "Enemy", "13": "Ground"}})");
+    std::filesystem::create_directories(dir_ / "assets" / "anim");
     for (const char* fx : {"dust", "burst", "sting", "crumbs"}) {
       writeFile(dir_ / "assets" / "templates" / "fx" / (std::string(fx) + ".json"),
                 json({{"name", std::string("Fx_") + fx}}).dump());
     }
+    // The game's own lion, with its animation controller.
+    for (const char* file : {"templates/lion.json", "anim/lion.json"}) {
+      std::filesystem::copy_file(std::string(TALL_SOURCE_DIR "/assets/") + file, dir_ / "assets" / file,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
     ASSERT_TRUE(engine().scenes.loadNow(0));
     frame();
+  }
+
+  // The game's lion standing at `position` (it does not run).
+  static json lion(const std::string& name, Vector3 position) {
+    return {{"template", "templates/lion.json"},
+            {"name", name},
+            {"transform", {{"position", vec3(position)}}},
+            {"overrides", json::array({{{"path", "LionBody"}, {"component", "EnemyController"}, {"fields", {{"runSpeed", 0.0}}}}})}};
   }
 
   json giraffeObject() const {

@@ -198,6 +198,48 @@ TEST_F(LooseFruitTest, OnlyTheGroundADefaultBodyOrAnEnemyEndsAFallAndOnlyTheFirs
   }
 }
 
+TEST_F(LooseFruitTest, ALandingThrowsEveryLionWithinTheBlastUpAndAwayAndNoOther) {
+  struct Case {
+    const char* name;
+    json layerMask;
+    bool nearThrown;
+  };
+  const Case cases[] = {
+      {"enemies searched", {"Enemy"}, true},
+      {"the default empty mask finds no enemy", json::array(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    objects.clear();
+    fields["layerMask"] = c.layerMask;
+    fields["explosionRadius"] = 6.0;
+    // The fruit lands at (-10, 0, 1): one lion 3 units off across the run, one 12 along it.
+    objects.push_back(lion("NearLion", Vector3(-10.0f, 0.0f, 4.0f)));
+    objects.push_back(lion("FarLion", Vector3(-22.0f, 0.0f, 1.0f)));
+    loadFruit();
+    frames(2);
+    EnemyController& nearLion = *object("NearLion/LionBody").getComponent<EnemyController>();
+    EnemyController& farLion = *object("FarLion/LionBody").getComponent<EnemyController>();
+    Transform& nearHead = object("NearLion/LionBody/Torso/Head").transform();
+    const Vector3 nearStart = nearHead.position();
+    fruit().Drop();
+    for (int i = 0; i < 16 && !fruit().HasLanded(); ++i) frame();
+    ASSERT_TRUE(fruit().HasLanded());
+    // The head takes the impulse: right after the landing it heads up and away from it.
+    const Vector3 kick = object("NearLion/LionBody/Torso/Head").getComponent<Rigidbody>()->velocity();
+    EXPECT_EQ(kick.y > 1.0f && kick.z > 0.5f, c.nearThrown) << kick.x << " " << kick.y << " " << kick.z;
+    EXPECT_EQ(nearLion.BIsExploded(), c.nearThrown);
+    EXPECT_EQ(nearLion.bIsAlive, !c.nearThrown);
+    EXPECT_FALSE(farLion.BIsExploded()) << "outside the blast";
+    EXPECT_TRUE(farLion.bIsAlive);
+    if (c.nearThrown) {
+      seconds(0.25f);
+      const Vector3 moved = nearHead.position() - nearStart;
+      EXPECT_GT(moved.y, 0.5f) << "the head is thrown up";
+    }
+  }
+}
+
 TEST_F(LooseFruitTest, ALandingWithNoContactPointEndsTheFallWithoutEffectsAndSaysSo) {
   LogCapture log(true);
   FaultCapture faults;

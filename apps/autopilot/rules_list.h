@@ -8,5 +8,7 @@ namespace tall {
 void avoidObstacles(const Sight& sight, Plan& plan);
 void stayInCorridors(const Sight& sight, Plan& plan);
 void threadGaps(const Sight& sight, Plan& plan);
+void avoidHives(const Sight& sight, Plan& plan);
+void seekFruit(const Sight& sight, Plan& plan);
 
 }  // namespace tall

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace tall {
 
@@ -117,6 +118,14 @@ Sight lookAround(const Engine& engine, const Sight* previous, float dt) {
     if (giraffe && &root->object() == giraffe) continue;
     for (const Collider* c : root->object().getComponentsInChildren<Collider>(false)) {
       if (c->isActiveAndEnabled()) s.colliders.push_back(boundsOf(*c));
+    }
+  }
+  if (previous && dt > 0.0f) {
+    std::unordered_map<const SceneObject*, Vector3> before;
+    for (const SeenBox& b : previous->colliders) before.emplace(b.object, (b.min + b.max) * 0.5f);
+    for (SeenBox& b : s.colliders) {
+      const auto it = before.find(b.object);
+      if (it != before.end()) b.velocity = ((b.min + b.max) * 0.5f - it->second) / dt;
     }
   }
   return s;

@@ -20,6 +20,8 @@ struct SeenBox {
   bool trigger = false;
   // Whether the neck can touch it (it carries a rope collider), not only the head.
   bool neckCanTouch = false;
+  // World units per second over the last frame (a bird's load); zero for one not seen then.
+  Vector3 velocity{0.0f};
 };
 
 // A place in the plane across the run: (across, up), world units.

@@ -3,6 +3,7 @@
 #include "enemies/enemy_controller.h"
 #include "flow/event_manager.h"
 #include "flow/game_state.h"
+#include "level/bee_hive.h"
 #include "platform/engine/engine.h"
 
 namespace tall {
@@ -44,7 +45,15 @@ void LevelTally::Won() { end("won"); }
 void LevelTally::Lost() { end("lost"); }
 
 void LevelTally::HeadHit(int damage) {
-  if (Level* level = current()) level->heartsLost += damage;
+  Level* level = current();
+  if (!level) return;
+  level->heartsLost += damage;
+  // A hive marks itself stung before it takes its heart, so the count includes this hit.
+  int stung = 0;
+  for (const Transform* root : engine_->world.roots()) {
+    for (const BeeHive* hive : root->object().getComponentsInChildren<BeeHive>(true)) stung += hive->BStung() ? 1 : 0;
+  }
+  level->stingsTaken = stung;
 }
 
 void LevelTally::FruitEaten() {
@@ -69,7 +78,8 @@ nlohmann::json LevelTally::toJson() const {
                    {"wallsPassed", l.wallsPassed},
                    {"fruitEaten", l.fruitEaten},
                    {"lionsMet", l.lionsMet},
-                   {"lionsAttached", l.lionsAttached}});
+                   {"lionsAttached", l.lionsAttached},
+                   {"stingsTaken", l.stingsTaken}});
   }
   return out;
 }

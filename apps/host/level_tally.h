@@ -1,6 +1,6 @@
 // The trace summary's record of the levels played: for each run started, its scene and how it
-// ended (won, lost or still going), the hearts lost, the walls passed, the fruit eaten, and the
-// lions that came for the giraffe and those of them that got hold of it.
+// ended (won, lost or still going), the hearts lost, the walls passed, the fruit eaten, the bee
+// stings taken, and the lions that came for the giraffe and those of them that got hold of it.
 #pragma once
 
 #include "flow/hub_handlers.h"
@@ -31,10 +31,11 @@ class LevelTally {
     int fruitEaten = 0;
     int lionsMet = 0;
     int lionsAttached = 0;
+    int stingsTaken = 0;  // of the hearts lost, those that bee hives took
   };
   const std::vector<Level>& levels() const { return levels_; }
   // [{"scene": "Level1", "result": "won", "heartsLost": 0, "wallsPassed": 5, "fruitEaten": 2,
-  //   "lionsMet": 6, "lionsAttached": 4}, ...]
+  //   "lionsMet": 6, "lionsAttached": 4, "stingsTaken": 1}, ...]
   nlohmann::json toJson() const;
   // After each frame: notes the lions of the level playing now (there is no hub event for them).
   void afterFrame();

@@ -18,6 +18,7 @@ void BeeHive::SceneStart() {
 
 void BeeHive::onTriggerEnter(Collider& other) {
   if (!onLayer(other.object(), "GiraffeHead")) return;
+  bStung = true;
   // The swarm rises with a buzz as the sting lands.
   playSound(sound::kBuzz);
   playSound(sound::kSting);

@@ -16,6 +16,8 @@ class BeeHive : public Interactible {
   void onTriggerEnter(Collider& other) override;
 
   bool BIsDropped() const { return bIsDropped; }
+  // Whether a head has touched it (and so taken a heart), for tallies of stings.
+  bool BStung() const { return bStung; }
 
   static void declareFields(FieldList<BeeHive>& f);
 
@@ -26,6 +28,7 @@ class BeeHive : public Interactible {
   void HitBeeHive();
 
   bool bIsDropped = false;
+  bool bStung = false;
 };
 
 }  // namespace tall

@@ -259,7 +259,9 @@ TEST_F(SimTest, BotPlaysTheFirstLevelAndTheSummaryListsIt) {
     EXPECT_EQ(level["scene"], "Level1");
     EXPECT_EQ(level["result"], c.result);
     EXPECT_EQ(level["heartsLost"].get<int>() > 0, c.heartsLost);
-    EXPECT_EQ(level["fruitEaten"], 0);
+    // The level's first fruit hangs in the head's line at the start, so both eat it; neither is stung.
+    EXPECT_GE(level["fruitEaten"].get<int>(), 1);
+    EXPECT_EQ(level["stingsTaken"], 0);
     EXPECT_EQ(level["wallsPassed"], 0);
     EXPECT_EQ(level["lionsMet"], c.lionsMet);
     EXPECT_EQ(level["lionsAttached"], c.lionsAttached);

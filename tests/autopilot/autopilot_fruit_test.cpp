@@ -15,10 +15,10 @@ TEST_F(AutopilotTest, EveryLevelIsRunEatingFruitWithoutABeeSting) {
   for (int level = kFirstLevel; level < engine().scenes.sceneCount(); ++level) {
     const std::string name = engine().scenes.sceneName(level);
     SCOPED_TRACE(name);
-    outcome = {};
+    hub.clear();
     load(level);
-    playUntil([&] { return outcome.finishLines > 0 || outcome.losses > 0; }, 180.0f);
-    ASSERT_EQ(outcome.finishLines, 1);
+    playUntil([&] { return outcome().finishLines > 0 || outcome().losses > 0; }, 180.0f);
+    ASSERT_EQ(outcome().finishLines, 1);
     const GameController* controller = GameController::Instance.get();
     ASSERT_NE(controller, nullptr);
     EXPECT_GE(controller->FruitCount(), 3) << "the fruit in reach along the run";

@@ -5,11 +5,12 @@
 #include "level/fruit.h"
 #include "level/rope.h"
 #include "platform/canvas/text.h"
+#include "support/hub_watcher.h"
 
 namespace tall {
 namespace {
 
-using testing::FireWatch;
+using testing::HubWatcher;
 using testing::RunTest;
 
 class InteractiblesPlay : public RunTest {
@@ -56,13 +57,13 @@ class InteractiblesPlay : public RunTest {
 TEST_F(InteractiblesPlay, AHeadLeftInItsLineEatsTheFirstFruitAndTheHudCountsIt) {
   for (const Level& level : kLevels) {
     SCOPED_TRACE(level.name);
-    FireWatch eaten(EventManager::OnFruitEaten);
+    HubWatcher eaten({"OnFruitEaten"});
     startRun(level.name);
     SceneObject& fruit = object(level.firstFruit);
     const float reach = (fruit.transform().position().x - head().position().x);
     seconds(std::fabs(reach) / 6.0f + 0.5f);
     EXPECT_FALSE(fruit.activeSelf());
-    EXPECT_EQ(eaten.count, 1);
+    EXPECT_EQ(eaten.count("OnFruitEaten"), 1);
     EXPECT_EQ(GameController::Instance->FruitCount(), 1);
     EXPECT_EQ(hudFruits(), "1");
     EXPECT_EQ(roots("Munch_" + std::string(level.name[5] == '1' ? "apple" : "orange")), 1) << "the eating effect";
@@ -101,7 +102,7 @@ TEST_F(InteractiblesPlay, TheHeadKnocksTheFirstBirdsItemOffAndTheBirdIsGoneASeco
 TEST_F(InteractiblesPlay, EveryCutterSlicesItsRopeAndTheFruitOrHiveLandsOnTheGroundInPieces) {
   for (const Level& level : kLevels) {
     SCOPED_TRACE(level.name);
-    FireWatch finish(EventManager::OnPassFinishLine);
+    HubWatcher finish({"OnPassFinishLine"});
     startRun(level.name);
     std::vector<Rope*> ropes;
     std::vector<Interactible*> hanging;
@@ -112,8 +113,8 @@ TEST_F(InteractiblesPlay, EveryCutterSlicesItsRopeAndTheFruitOrHiveLandsOnTheGro
       hanging.push_back(t->find("Item")->object().getComponent<Interactible>());
     }
     ASSERT_EQ(ropes.size(), 3u);
-    for (int i = 0; i < 60 * 30 && finish.count == 0; ++i) dodgeBranches();
-    ASSERT_EQ(finish.count, 1);
+    for (int i = 0; i < 60 * 30 && finish.count("OnPassFinishLine") == 0; ++i) dodgeBranches();
+    ASSERT_EQ(finish.count("OnPassFinishLine"), 1);
     for (size_t i = 0; i < ropes.size(); ++i) {
       SCOPED_TRACE(ropes[i]->transform().path());
       EXPECT_TRUE(ropes[i]->BIsCut());

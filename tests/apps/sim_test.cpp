@@ -243,9 +243,10 @@ TEST_F(SimTest, BotPlaysTheFirstLevelAndTheSummaryListsIt) {
     bool heartsLost;
     int lionsMet, lionsAttached;  // by then
   };
-  // Steered, the run reaches its end with all six lions on; idle, it is lost to the branches
-  // when the first three lions have come and one of them has got hold of the giraffe.
-  const Case cases[] = {{" --bot", "playing", false, 6, 6}, {" --play", "lost", true, 3, 1}};
+  // Steered, the run reaches its end with five of the six lions on (a fruit or hive landing near
+  // the sixth blows it away first); idle, it is lost to the branches when the first three lions have
+  // come and one of them has got hold of the giraffe.
+  const Case cases[] = {{" --bot", "playing", false, 6, 5}, {" --play", "lost", true, 3, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     SimRun r = runTallorder(common() + " --trace --seconds 30" + c.flags);

@@ -1,10 +1,9 @@
 #include "enemies/enemy_spawner.h"
 
 #include "enemies/enemy_controller.h"
-#include "flow/event_manager.h"
+#include "flow/level_fault.h"
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
-#include "platform/log/log.h"
 
 #include <cmath>
 
@@ -50,17 +49,10 @@ void EnemySpawner::declareFields(FieldList<EnemySpawner>& f) {
   f.field("spawnInfos", &EnemySpawner::spawnInfos);
 }
 
-void EnemySpawner::logFault(const std::string& what) const {
-  logLine("EnemySpawner on " + transform().path() + ": " + what);
-}
-
 void EnemySpawner::onCreate() {
   spawnerCollider = object().getComponent<BoxCollider>();
   BoxCollider* box = spawnerCollider.get();
-  if (!box) {
-    logFault("no BoxCollider; the head cannot set the spawner off");
-    return;
-  }
+  if (faultIf(!box, *this, "", "no BoxCollider; the head cannot set the spawner off")) return;
   box->setIsTrigger(true);
   // Sideways (across the run) and upwards, by magnitudes: a signed component would shrink the box
   // below zero for some run directions, and physics refuses a negative size.
@@ -68,10 +60,6 @@ void EnemySpawner::onCreate() {
   box->setSize(box->size() + Vector3(std::fabs(d.z), 0.0f, std::fabs(d.x)) * boxColliderSize + kUp * boxColliderSize);
   box->setCenter(Vector3(0.0f, boxColliderSize * 0.5f, 0.0f));
 }
-
-void EnemySpawner::onEnable() { EventManager::StartGame.subscribe(this, &EnemySpawner::OnGameStart); }
-
-void EnemySpawner::onDisable() { EventManager::StartGame.unsubscribe(this, &EnemySpawner::OnGameStart); }
 
 void EnemySpawner::OnGameStart() {
   if (bSpawnAtStart) SpawnEnemyV2();
@@ -97,13 +85,14 @@ void EnemySpawner::onTriggerEnter(Collider& other) {
 void EnemySpawner::SpawnEnemyV2() {
   const SceneObject* lionTemplate = enemiesToSpawn.empty() ? nullptr : enemiesToSpawn.front().get();
   if (!lionTemplate) {
-    logFault(enemiesToSpawn.empty() ? "enemiesToSpawn is empty; no lion spawns"
-                                    : "enemiesToSpawn[0] is not a loaded template; no lion spawns");
+    reportFault(*this, "enemiesToSpawn",
+                enemiesToSpawn.empty() ? "empty; no lion spawns" : "entry 0 is not a loaded template; no lion spawns");
     return;
   }
   const Transform* lionInTemplate = lionTemplate->transform().childCount() > 0 ? lionTemplate->transform().child(0) : nullptr;
   if (!lionInTemplate || !lionInTemplate->object().getComponent<EnemyController>()) {
-    logFault("the first child of template " + lionTemplate->name() + " has no EnemyController; no lion spawns");
+    reportFault(*this, "enemiesToSpawn",
+                "the first child of template " + lionTemplate->name() + " has no EnemyController; no lion spawns");
     return;
   }
   Player* giraffe = world().findFirstActive<Player>();
@@ -121,13 +110,14 @@ void EnemySpawner::SpawnEnemyV2() {
     if (info.spawnLocation == Socket::NONE) continue;
     const int lane = static_cast<int>(info.spawnLocation);
     if (lane < 0 || lane > 2) {
-      logFault("spawnInfos[" + std::to_string(i) + "] names no lane; that lion is skipped");
+      reportFault(*this, "spawnInfos", "entry " + std::to_string(i) + " names no lane; that lion is skipped");
       continue;
     }
     if (!holder || holder->childCount() <= lane) {
-      logFault(std::string(giraffe ? "the giraffe's attack positions (its last child) have" : "there is no Player, so") +
-               " no attack position " + std::to_string(lane) + " for " + namePrefix(info.spawnLocation) +
-               std::to_string(i) + "; that lion is skipped");
+      reportFault(*this, "",
+                  std::string(giraffe ? "the giraffe's attack positions (its last child) have" : "there is no Player, so") +
+                      " no attack position " + std::to_string(lane) + " for " + namePrefix(info.spawnLocation) +
+                      std::to_string(i) + "; that lion is skipped");
       continue;
     }
     Vector3 base = spawner;

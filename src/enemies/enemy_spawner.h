@@ -2,6 +2,8 @@
 // game starts) it creates one lion per spawn entry in the left, middle or right lane, behind it.
 #pragma once
 
+#include "flow/event_manager.h"
+#include "flow/hub_handlers.h"
 #include "platform/physics/collider.h"
 #include "platform/scene/scene.h"
 
@@ -29,18 +31,17 @@ struct EnemySpawnInfo {
 class EnemySpawner : public Component {
  public:
   TALL_COMPONENT(EnemySpawner)
+  TALL_HUB_HANDLERS(EnemySpawner)
 
   void onCreate() override;
-  void onEnable() override;
-  void onDisable() override;
   void onTriggerEnter(Collider& other) override;
 
   static void declareFields(FieldList<EnemySpawner>& f);
+  static void declareHandlers(HubHandlers<EnemySpawner>& h) { h.on(EventManager::StartGame, &EnemySpawner::OnGameStart); }
 
  private:
   void OnGameStart();
   void SpawnEnemyV2();
-  void logFault(const std::string& what) const;
 
   bool bSpawnAtStart = false;
   Vector3 gameDirection{0.0f};

@@ -1,6 +1,7 @@
 #include "lion_fixture.h"
 
 #include "enemies/enemy_spawner.h"
+#include "flow/level_fault.h"
 #include "platform/physics/collider.h"
 
 namespace tall {
@@ -199,17 +200,16 @@ TEST_F(Spawner, LevelDataFaultsAreReportedOnceAndOnlyTheirLionsSkipped) {
     const char* name;
     nlohmann::json templates;
     int attackPositions;
-    const char* line;
+    const char* field;  // the field the fault names, "" for the hierarchy
+    const char* says;   // how its message begins
     size_t lions;
   };
   const Case cases[] = {
-      {"no template", nlohmann::json::array(), 3, "EnemySpawner on Spawner: enemiesToSpawn is empty; no lion spawns", 0},
-      {"no controller", {"templates/cat.json"}, 3,
-       "EnemySpawner on Spawner: the first child of template Cat has no EnemyController; no lion spawns", 0},
-      {"two lanes only", {"templates/lion.json"}, 2,
-       "EnemySpawner on Spawner: the giraffe's attack positions (its last child) have no attack position 2 for "
-       "LionRight_2; that lion is skipped",
-       2},
+      {"no template", nlohmann::json::array(), 3, "enemiesToSpawn", "empty; no lion spawns", 0},
+      {"no controller", {"templates/cat.json"}, 3, "enemiesToSpawn",
+       "the first child of template Cat has no EnemyController", 0},
+      {"two lanes only", {"templates/lion.json"}, 2, "",
+       "the giraffe's attack positions (its last child) have no attack position 2 for LionRight_2", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,10 +217,17 @@ TEST_F(Spawner, LevelDataFaultsAreReportedOnceAndOnlyTheirLionsSkipped) {
     spawnerFields["enemiesToSpawn"] = c.templates;
     attackPositionCount = c.attackPositions;
     LogCapture log(true);
+    FaultCapture faults;
     loadWithSpawner();
     EventManager::StartGameEvent();
-    EXPECT_EQ(log.count(c.line), 1);
-    EXPECT_EQ(log.count("EnemySpawner on"), 1) << "one line";
+    std::vector<LevelFault> spawner;
+    for (const LevelFault& f : faults.faults()) {
+      if (f.component == "EnemySpawner") spawner.push_back(f);
+    }
+    ASSERT_EQ(spawner.size(), 1u) << "one fault";
+    EXPECT_EQ(spawner[0].field, c.field);
+    EXPECT_EQ(spawner[0].path, "Spawner");
+    EXPECT_EQ(spawner[0].message.rfind(c.says, 0), 0u) << spawner[0].message;
     EXPECT_EQ(lions().size(), c.lions);
   }
 }

@@ -12,6 +12,7 @@
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
+#include "scenes/giraffe_scene.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -113,31 +114,14 @@ class LionTest : public FlowTest {
 
   // Writes the level, loads it and runs its first frame.
   void loadLevel() {
-    nlohmann::json giraffe = {
-        {"name", "Giraffe"},
-        {"components",
-         {{{"type", "Player"},
-           {"head", "Giraffe/Head"},
-           {"body", "Giraffe/Body"},
-           {"headRotationPivot", "Giraffe/HeadPivot"},
-           {"headClampXMinMax", {-1.0, 1.0}},
-           {"headClampYMinMax", {2.0, 4.0}}}}},
-        {"children",
-         {{{"name", "Head"},
-           {"layer", "GiraffeHead"},
-           {"transform", {{"position", {0.0, 3.0, 0.0}}}},
-           {"components",
-            {{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
-             {{"type", "SphereCollider"}, {"radius", 0.25}}}},
-           {"children", {{{"name", "Jaw"}}, {{"name", "Stun"}}}}},
-          {{"name", "HeadPivot"}, {"transform", {{"position", {0.0, 2.5, 0.0}}}}},
-          {{"name", "Body"}, {"transform", {{"position", {0.0, 1.0, 0.0}}}}},
-          {{"name", "AttackPositions"},
-           {"transform", {{"position", {0.0, 1.5, 0.0}}}},
-           {"children", attackPositions()}}}}};
+    // The standard giraffe, its attack positions under its last child.
+    const nlohmann::json giraffe = scenes::giraffeObject(
+        {scenes::giraffeHead({0.0f, 3.0f, 0.0f}), scenes::giraffePivot({0.0f, 2.5f, 0.0f}),
+         scenes::giraffeBody({0.0f, 1.0f, 0.0f}),
+         {{"name", "AttackPositions"}, {"transform", {{"position", {0.0, 1.5, 0.0}}}}, {"children", attackPositions()}}});
     nlohmann::json objects = {
-        {{"name", "SceneSystem"}, {"components", {{{"type", "SceneSystem"}, {"sceneType", "Game"}}}}},
-        {{"name", "GameController"}, {"components", {{{"type", "GameController"}, {"gameDirection", {-1, 0, 0}}}}}},
+        scenes::sceneSystemObject(),
+        scenes::gameControllerObject({-1.0f, 0.0f, 0.0f}, ""),
         {{"name", "Ground"},
          {"transform", {{"position", {0.0, -0.5, 0.0}}}},
          {"components", {{{"type", "BoxCollider"}, {"size", {100.0, 1.0, 100.0}}}}}},

@@ -15,26 +15,21 @@
 #define TALL_FRAME_POOL_ASAN 1
 #endif
 #endif
-#ifdef TALL_FRAME_POOL_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace tall {
 
 namespace {
 
 // Frames are pooled by size in steps of 64 bytes up to 2 KiB; larger ones (rare) go to the heap.
-// Under the address sanitizer a frame in the pool is poisoned, so that a use after its routine
-// ended is still caught.
+// Under the address sanitizer every frame goes to the heap instead: its own quarantine catches a
+// use after a routine ended, and the leak checker cannot follow a free list through poisoned frames.
 constexpr std::size_t kFrameStep = 64;
 constexpr std::size_t kPooledClasses = 32;
 
 #ifdef TALL_FRAME_POOL_ASAN
-void poison(void* p, std::size_t n) { __asan_poison_memory_region(p, n); }
-void unpoison(void* p, std::size_t n) { __asan_unpoison_memory_region(p, n); }
+constexpr bool kHeapFramesOnly = true;
 #else
-void poison(void*, std::size_t) {}
-void unpoison(void*, std::size_t) {}
+constexpr bool kHeapFramesOnly = false;
 #endif
 
 struct FreeFrame {
@@ -57,7 +52,6 @@ FramePool& framePool() {
     for (std::size_t c = 0; c < kPrefilledClasses; ++c) {
       for (int i = 0; i < kPrefilledFrames; ++i) {
         p->free[c] = ::new (::operator new((c + 1) * kFrameStep)) FreeFrame{p->free[c]};
-        poison(p->free[c], (c + 1) * kFrameStep);
       }
     }
     return p;
@@ -71,12 +65,11 @@ std::size_t frameClass(std::size_t size) { return (size + kFrameStep - 1) / kFra
 
 void* Routine::promise_type::operator new(std::size_t size) {
   const std::size_t c = frameClass(size);
-  if (c >= kPooledClasses) return ::operator new(size);
+  if (kHeapFramesOnly || c >= kPooledClasses) return ::operator new(size);
   FramePool& pool = framePool();
   {
     std::lock_guard<std::mutex> hold(pool.lock);
     if (FreeFrame* f = pool.free[c]) {
-      unpoison(f, (c + 1) * kFrameStep);
       pool.free[c] = f->next;
       return f;
     }
@@ -86,14 +79,13 @@ void* Routine::promise_type::operator new(std::size_t size) {
 
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
   const std::size_t c = frameClass(size);
-  if (c >= kPooledClasses) {
+  if (kHeapFramesOnly || c >= kPooledClasses) {
     ::operator delete(frame);
     return;
   }
   FramePool& pool = framePool();
   std::lock_guard<std::mutex> hold(pool.lock);
   pool.free[c] = ::new (frame) FreeFrame{pool.free[c]};
-  poison(frame, (c + 1) * kFrameStep);
 }
 
 Routine& Routine::operator=(Routine&& other) noexcept {

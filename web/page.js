@@ -119,72 +119,16 @@
     }
   }
 
-  // Copies the settings folder to IndexedDB when the store has written since the last copy.
-  // One copy at a time; a request meanwhile runs once the copy under way is done.
-  const persist = {
-    available: false,
-    busy: false,
-    again: false,
-    syncedStamp: null,
-    stamp() {
-      try {
-        const s = FS.stat(kSettingsFile);
-        return s.mtime.getTime() + ':' + s.size;
-      } catch (e) {
-        return null;  // no settings written yet
-      }
-    },
-    sync() {
-      if (!this.available) return;
-      if (this.busy) {
-        this.again = true;
-        return;
-      }
-      const stamp = this.stamp();
-      if (stamp === this.syncedStamp) return;
-      this.busy = true;
-      FS.syncfs(false, (err) => {
-        this.busy = false;
-        if (err) console.warn('tallorder: the settings could not be copied to IndexedDB:', err);
-        else this.syncedStamp = stamp;
-        if (this.again) {
-          this.again = false;
-          this.sync();
-        }
-      });
-    },
+  // The copy in IndexedDB is kept by persist.js, inside tallorder.js; this asks it for a copy now.
+  const persistSync = () => {
+    if (window.Module && Module.tallPersistSync) Module.tallPersistSync();
   };
-
-  // Before main(): the folder is filled from IndexedDB, then localStorage's copy (never older,
-  // as it is written first) replaces the file, so the store opens what the last visit saved.
-  function mountPersist() {
-    FS.mkdir(kPersistDir);
-    const useLocal = () => {
-      const saved = localRead();
-      if (saved !== null) FS.writeFile(kSettingsFile, saved);
-    };
-    try {
-      FS.mount(IDBFS, {}, kPersistDir);
-    } catch (e) {
-      console.warn('tallorder: no IndexedDB in this browser; the settings live in localStorage only:', e);
-      useLocal();
-      return;
-    }
-    addRunDependency('tallorder-persist');
-    FS.syncfs(true, (err) => {
-      if (err) console.warn('tallorder: the settings in IndexedDB could not be read:', err);
-      else persist.available = true;
-      useLocal();
-      persist.syncedStamp = err ? null : persist.stamp();
-      removeRunDependency('tallorder-persist');
-    });
-  }
 
   // The last sure moments on a phone, which may close a hidden tab without another event.
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'hidden') persist.sync();
+    if (document.visibilityState === 'hidden') persistSync();
   });
-  window.addEventListener('pagehide', () => persist.sync());
+  window.addEventListener('pagehide', persistSync);
 
   // ---- The module ----
 
@@ -196,7 +140,10 @@
   window.Module = {
     canvas: canvas,
     arguments: argumentsFromQuery(window.location.search),
-    preRun: [mountPersist],
+    // Read by persist.js (inside tallorder.js), which mounts the folder before main().
+    tallPersistDir: kPersistDir,
+    tallSettingsFile: kSettingsFile,
+    tallLocalSettings: localRead,
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
     // The content is here before the module's script runs (see below).
@@ -224,12 +171,11 @@
     // Called by the settings store with the whole file each time it saved it.
     tallSettingsSaved: (text) => {
       localWrite(text);
-      persist.sync();
+      persistSync();
     },
     // The host's state (frames, scene, game state, frame times); null before the game runs.
     // Module.calledRun: the exports exist before then, but calling them throws.
-    tallState: () => (Module.calledRun ? JSON.parse(UTF8ToString(Module._tallWebState())) : null),
-    tallPersist: persist,
+    tallState: () => (Module.calledRun ? JSON.parse(Module.UTF8ToString(Module._tallWebState())) : null),
     onAbort: (what) => fault('tallorder stopped: ' + what),
   };
 

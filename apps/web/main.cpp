@@ -20,7 +20,7 @@ std::string gStateText;
 void showFault(const std::string& message) {
   const std::string line = "tallorder: " + message;
   emscripten_console_error(line.c_str());
-  EM_ASM({ if (Module.tallFault) Module.tallFault(UTF8ToString($0)); }, line.c_str());
+  EM_ASM({ if (Module["tallFault"]) Module["tallFault"](UTF8ToString($0)); }, line.c_str());
 }
 
 void frame() {

@@ -37,8 +37,8 @@ EM_JS(void, tall_web_analytics_start, (const char* url), {
     const count = Math.min(50, a.queue.length);
     const batch = a.queue.slice(0, count);
     a.busy = true;
-    fetch(a.url, {method: 'POST', body: batch.join('\n') + '\n', keepalive: true,
-                  headers: {'Content-Type': 'application/x-ndjson'}})
+    fetch(a.url, {'method': 'POST', 'body': batch.join('\n') + '\n', 'keepalive': true,
+                  'headers': {'Content-Type': 'application/x-ndjson'}})
         .then(function(r) { if (!r.ok) throw new Error('HTTP ' + r.status); })
         .then(function() {
           // Lines dropped past the cap meanwhile were the oldest: remove only what is still there.

@@ -31,6 +31,10 @@ EM_JS(void, tall_canvas_layout, (const char* selector, double* out), {
   HEAPF64[at + 8] = s.bottom;
 });
 
+// The page's tests look at the context the game draws through; the closure compiler renames
+// Emscripten's own name for it, so it is handed out under a quoted one.
+EM_JS(void, tall_canvas_expose_context, (), { Module["tallGLContext"] = function() { return GLctx; }; });
+
 }  // namespace
 
 int WebCanvas::onContextLost(int, const void*, void* canvas) {
@@ -72,6 +76,7 @@ std::unique_ptr<WebCanvas> WebCanvas::open(const std::string& selector, std::str
     return nullptr;
   }
   c->context_ = static_cast<int>(context);
+  tall_canvas_expose_context();
   emscripten_set_webglcontextlost_callback(selector.c_str(), c.get(), EM_FALSE, &WebCanvas::onContextLost);
   emscripten_set_webglcontextrestored_callback(selector.c_str(), c.get(), EM_FALSE, &WebCanvas::onContextRestored);
   c->followPage();

@@ -99,7 +99,7 @@ std::unique_ptr<WebHost> WebHost::start(const WebOptions& options, std::string& 
   // The browser's file system lasts no longer than the page: each save goes to the page at once,
   // which keeps it synchronously (localStorage), so a reload a moment later finds it.
   h->session_->engine().store.setSavedListener([](std::string_view text) {
-    EM_ASM({ if (Module.tallSettingsSaved) Module.tallSettingsSaved(UTF8ToString($0, $1)); }, text.data(), text.size());
+    EM_ASM({ if (Module["tallSettingsSaved"]) Module["tallSettingsSaved"](UTF8ToString($0, $1)); }, text.data(), text.size());
   });
   installWebAnalytics(h->session_->engine());
   h->input_ = std::make_unique<WebInput>(*h->canvas_, h->session_->input().queue());
@@ -159,7 +159,7 @@ bool WebHost::frame(std::string& error) {
   times_.add(elapsed, nowSeconds() - drawStart);
   if (++frames_ == 1) {
     EM_ASM({
-      if (Module.tallStarted) Module.tallStarted();
+      if (Module["tallStarted"]) Module["tallStarted"]();
     });
   }
   return true;

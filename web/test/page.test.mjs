@@ -52,10 +52,11 @@ describe('the web page', () => {
 
       const gl = await page.evaluate(() => {
         const canvas = document.getElementById('canvas');
+        const ctx = Module.tallGLContext ? Module.tallGLContext() : undefined;
         return {
-          webgl2: typeof GLctx !== 'undefined' && GLctx instanceof WebGL2RenderingContext,
-          sameAsCanvas: typeof GLctx !== 'undefined' && canvas.getContext('webgl2') === GLctx,
-          version: typeof GLctx !== 'undefined' ? GLctx.getParameter(GLctx.VERSION) : null,
+          webgl2: ctx instanceof WebGL2RenderingContext,
+          sameAsCanvas: ctx !== undefined && canvas.getContext('webgl2') === ctx,
+          version: ctx ? ctx.getParameter(ctx.VERSION) : null,
           buffer: [canvas.width, canvas.height],
         };
       });
@@ -174,7 +175,7 @@ describe('the web page', () => {
     try {
       await waitForState(page, (s) => s.frames > 30);
       await page.evaluate(() => {
-        window.loseContext = GLctx.getExtension('WEBGL_lose_context');
+        window.loseContext = Module.tallGLContext().getExtension('WEBGL_lose_context');
         window.loseContext.loseContext();
       });
       const lost = await waitForState(page, (s) => s.contextLost);

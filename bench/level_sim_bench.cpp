@@ -38,15 +38,17 @@ void BM_LevelSimFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelSimFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
 
-// The whole run of Level1, Play to the finish line (twenty seconds), with its six lions (arg 1)
+// The whole run of Level1, Play to the finish line (thirty-seven seconds), with its lions (arg 1)
 // and with its lion spawners switched off (arg 0): what the lions cost a frame. The branches are
-// taken out of both, so that the unsteered giraffe lives to the finish line.
+// taken out of both, and so is the lion sent at the start (the unsteered head takes the hive that
+// would shake it off), so that the unsteered giraffe lives to the finish line.
 void BM_LevelSimRunWithLions(benchmark::State& state) {
   const bool lions = state.range(0) != 0;
   std::string error;
   std::unique_ptr<Engine> engine = startLevelAfterPlay(kDefaultScreenSize, error, [lions](Engine& e) {
     if (SceneObject* spawners = e.world.find("Lions"); spawners && !lions) spawners->setActive(false);
     if (SceneObject* branches = e.world.find("Branches")) branches->setActive(false);
+    if (SceneObject* first = e.world.find("Lions/LionsAtStart")) first->setActive(false);
   });
   if (!engine) {
     state.SkipWithError(error.c_str());
@@ -67,7 +69,7 @@ void BM_LevelSimRunWithLions(benchmark::State& state) {
   state.counters["lions"] = static_cast<double>(engine->world.findAllActive<EnemyController>().size());
   state.counters["alive"] = engine->world.findFirstActive<Player>() && engine->world.findFirstActive<Player>()->BIsAlive();
 }
-BENCHMARK(BM_LevelSimRunWithLions)->Arg(0)->Arg(1)->Iterations(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelSimRunWithLions)->Arg(0)->Arg(1)->Iterations(2220)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tall

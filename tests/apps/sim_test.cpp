@@ -206,7 +206,7 @@ TEST(Check, ABrokenCopyListsEachFaultWithItsFile) {
   {
     std::ifstream in(dir / "scenes/level2.json");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string finish = R"({"template": "templates/finish_line.json", "name": "FinishLine", "transform": {"position": [-150, 0, 0]}},)";
+    const std::string finish = R"({"template": "templates/finish_line.json", "name": "FinishLine", "transform": {"position": [-250, 0, 0]}},)";
     const size_t at = text.find(finish);
     ASSERT_NE(at, std::string::npos);
     text.erase(at, finish.size());
@@ -241,12 +241,13 @@ TEST_F(SimTest, BotPlaysTheFirstLevelAndTheSummaryListsIt) {
     const char* flags;
     const char* result;  // of Level1 by the end of the run
     bool heartsLost;
+    int stingsTaken;
     int lionsMet, lionsAttached;  // by then
   };
-  // Steered, the run reaches its end with five of the six lions on (a fruit or hive landing near
-  // the sixth blows it away first); idle, it is lost to the branches when the first three lions have
-  // come and one of them has got hold of the giraffe.
-  const Case cases[] = {{" --bot", "playing", false, 6, 5}, {" --play", "lost", true, 3, 1}};
+  // Steered, the run is still going after thirty seconds, eight lions sent and five of them got
+  // hold (a fruit or hive landing near the others blew them away first); idle, the hive in the
+  // head's line stings it, so no cutter drops it onto the first lion, which kills the giraffe.
+  const Case cases[] = {{" --bot", "playing", false, 0, 8, 5}, {" --play", "lost", true, 1, 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     SimRun r = runTallorder(common() + " --trace --seconds 30" + c.flags);
@@ -260,9 +261,9 @@ TEST_F(SimTest, BotPlaysTheFirstLevelAndTheSummaryListsIt) {
     EXPECT_EQ(level["scene"], "Level1");
     EXPECT_EQ(level["result"], c.result);
     EXPECT_EQ(level["heartsLost"].get<int>() > 0, c.heartsLost);
-    // The level's first fruit hangs in the head's line at the start, so both eat it; neither is stung.
+    // The level's first fruit hangs in the head's line at the start, so both eat it.
     EXPECT_GE(level["fruitEaten"].get<int>(), 1);
-    EXPECT_EQ(level["stingsTaken"], 0);
+    EXPECT_EQ(level["stingsTaken"], c.stingsTaken);
     EXPECT_EQ(level["wallsPassed"], 0);
     EXPECT_EQ(level["lionsMet"], c.lionsMet);
     EXPECT_EQ(level["lionsAttached"], c.lionsAttached);
@@ -277,7 +278,7 @@ namespace {
 
 // From the logo scene the autopilot wins the first level, taps Next Level and wins the second.
 TEST_F(SimTest, BotWinsBothLevelsFromTheLogoSceneWithEveryWallPassed) {
-  SimRun r = runTallorder(common() + " --trace --bot --seconds 100");
+  SimRun r = runTallorder(common() + " --trace --bot --seconds 150");
   ASSERT_EQ(r.exitCode, 0) << r.out;
   int losses = 0;
   for (const auto& l : r.lines) {

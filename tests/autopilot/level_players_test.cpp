@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
+#include <string>
 
 namespace tall {
 namespace {
@@ -13,6 +15,8 @@ using testing::AutopilotTest;
 using testing::Outcome;
 
 constexpr float kLevelLimit = 240.0f;  // game seconds: far longer than any level runs
+// The levels where a player who never steers dies of a lion's attack.
+const std::set<std::string> kKilledByALion = {"Level1", "Level2"};
 
 class LevelPlayers : public AutopilotTest, public ::testing::WithParamInterface<int> {
  protected:
@@ -35,6 +39,12 @@ TEST_P(LevelPlayers, APlayerWhoNeverSteersLosesIt) {
   EXPECT_EQ(outcome.wins, 0) << name << " is won without steering";
   EXPECT_EQ(outcome.losses, 1) << name;
   EXPECT_EQ(outcome.finishLines, 0) << "lost before the finish line, not in the walls";
+  // In the hand-made levels the first lion kills a player who never steers: the hive hanging in the
+  // head's line stings it, so the cutter has nothing left to drop onto the lion.
+  if (kKilledByALion.count(name)) {
+    EXPECT_NE(engine().world.find("DeathPuff"), nullptr) << name << ": the death of a lion's attack has its effect";
+    EXPECT_LT(outcome.heartsLost, 3) << name << ": a lion killed it, not the branches";
+  }
 }
 
 TEST_P(LevelPlayers, APlayerAtAPersonsPaceWinsIt) {

@@ -22,10 +22,11 @@ class InteractiblesPlay : public RunTest {
     const char* firstFruit;
     const char* firstHive;
     const char* bird;
+    size_t ropes;  // the fruit and hives that cutters drop
   };
   static constexpr Level kLevels[] = {
-      {"Level1", "Interactibles/Fruit0_apple/Item", "Interactibles/Hive0/Item", "Interactibles/Bird0_hive"},
-      {"Level2", "Interactibles/Fruit0_orange/Item", "Interactibles/Hive0/Item", "Interactibles/Bird0_apple"},
+      {"Level1", "Interactibles/Fruit0_apple/Item", "Interactibles/CutHive_lion0/Item", "Interactibles/Bird0_hive", 5},
+      {"Level2", "Interactibles/Fruit0_orange/Item", "Interactibles/CutHive_lion0/Item", "Interactibles/Bird0_apple", 5},
   };
 
   std::string hudFruits() { return object("GameCanvas/PlayCanvas/FruitCountText").getComponent<Text>()->text(); }
@@ -42,7 +43,7 @@ class InteractiblesPlay : public RunTest {
   // Frames of dodging until the head is within `ahead` units of `target` along the run, then of
   // steering into it until it is touched (or passed).
   void dodgeThenSeek(SceneObject& target, float ahead, const std::function<bool()>& done) {
-    for (int i = 0; i < 60 * 30 && !done(); ++i) {
+    for (int i = 0; i < 60 * 45 && !done(); ++i) {
       const float gap = head().position().x - target.transform().position().x;
       if (gap < -1.0f) return;  // passed
       if (gap > ahead) {
@@ -112,8 +113,8 @@ TEST_F(InteractiblesPlay, EveryCutterSlicesItsRopeAndTheFruitOrHiveLandsOnTheGro
       ropes.push_back(t->object().getComponentInChildren<Rope>());
       hanging.push_back(t->find("Item")->object().getComponent<Interactible>());
     }
-    ASSERT_EQ(ropes.size(), 3u);
-    for (int i = 0; i < 60 * 30 && finish.count("OnPassFinishLine") == 0; ++i) dodgeBranches();
+    ASSERT_EQ(ropes.size(), level.ropes);
+    for (int i = 0; i < 60 * 45 && finish.count("OnPassFinishLine") == 0; ++i) dodgeBranches();
     ASSERT_EQ(finish.count("OnPassFinishLine"), 1);
     for (size_t i = 0; i < ropes.size(); ++i) {
       SCOPED_TRACE(ropes[i]->transform().path());

@@ -32,7 +32,7 @@ struct LevelRun {
 };
 
 TEST_F(LevelPlay, TheGiraffeReachesTheFinishLineWithTheHeadInItsWindowAndOnScreen) {
-  const LevelRun runs[] = {{"Level1", 120.0f / 6.0f}, {"Level2", 150.0f / 6.5f}};
+  const LevelRun runs[] = {{"Level1", 222.0f / 6.0f}, {"Level2", 250.0f / 6.5f}};
   for (const LevelRun& run : runs) {
     SCOPED_TRACE(run.level);
     HubWatcher finish({"OnPassFinishLine"});
@@ -62,7 +62,7 @@ TEST_F(LevelPlay, TheGiraffeReachesTheFinishLineWithTheHeadInItsWindowAndOnScree
     drag({0, 300}, {540, 300}, 40, watch);
     drag({400, 100}, {100, 700}, 25, watch);
     // Then steering clear of every branch, as the level asks of a player.
-    for (int i = 0; i < 60 * 30 && finish.count("OnPassFinishLine") == 0; ++i) {
+    for (int i = 0; i < 60 * 45 && finish.count("OnPassFinishLine") == 0; ++i) {
       dodgeBranches();
       watch();
     }
@@ -121,7 +121,7 @@ TEST_F(LevelPlay, TheProgressFillStartsHiddenUnderTheHeartsAndEndsFillingTheBar)
   EXPECT_LE(fill.max().y, cover.max().y);
 
   HubWatcher finish({"OnPassFinishLine"});
-  for (int i = 0; i < 60 * 30 && finish.count("OnPassFinishLine") == 0; ++i) dodgeBranches();
+  for (int i = 0; i < 60 * 45 && finish.count("OnPassFinishLine") == 0; ++i) dodgeBranches();
   ASSERT_EQ(finish.count("OnPassFinishLine"), 1);
   const ScreenRect full = screenRectOf(bar + "/Fill");
   EXPECT_NEAR(full.center().x, frame.center().x, 1.0f);

@@ -2,9 +2,11 @@
 
 #include "enemies/enemy.h"
 #include "enemies/enemy_controller.h"
+#include "level/interactible.h"
 #include "support/hub_watcher.h"
 
 #include <map>
+#include <set>
 
 namespace tall {
 namespace {
@@ -39,22 +41,34 @@ class LionsPlay : public RunTest {
   }
 };
 
-TEST_F(LionsPlay, SixLionsLeapOnAndHangWithTheirSignsUntilTheFinishLineThrowsThemOff) {
-  for (const char* level : {"Level1", "Level2"}) {
-    SCOPED_TRACE(level);
+struct LionLevel {
+  const char* level;
+  size_t lions;
+};
+
+// A player who steers clear of branches and hives, and knocks no bird: the cut fruit and hives
+// blow some lions off, the finish line throws the rest.
+TEST_F(LionsPlay, EveryLionLeapsOnAndHangsWithItsSignUntilALandingOrTheFinishLineThrowsItOff) {
+  const LionLevel levels[] = {{"Level1", 9}, {"Level2", 9}};
+  for (const LionLevel& level : levels) {
+    SCOPED_TRACE(level.level);
     HubWatcher finish({"OnPassFinishLine"});
     HubWatcher lose({"OnLose"});
-    startRun(level);
+    startRun(level.level);
     const float started = engine().clock.time();
     std::map<const EnemyController*, LionLog> log;
-    for (int i = 0; i < 60 * 30 && finish.count("OnPassFinishLine") == 0; ++i) {
+    std::set<const EnemyController*> blownEarly;
+    for (int i = 0; i < 60 * 45 && finish.count("OnPassFinishLine") == 0; ++i) {
       dodgeBranches();
       watch(log);
+      for (EnemyController* c : lions()) {
+        if (c->BIsExploded() && finish.count("OnPassFinishLine") == 0) blownEarly.insert(c);
+      }
     }
     ASSERT_EQ(finish.count("OnPassFinishLine"), 1);
     const float finishAt = engine().clock.time();
 
-    ASSERT_EQ(log.size(), 6u) << "six lions in the level";
+    ASSERT_EQ(log.size(), level.lions);
     for (const auto& [controller, l] : log) {
       const std::string& name = l.name;
       SCOPED_TRACE(name);
@@ -64,7 +78,9 @@ TEST_F(LionsPlay, SixLionsLeapOnAndHangWithTheirSignsUntilTheFinishLineThrowsThe
     }
     int blinked = 0;
     for (const auto& [controller, l] : log) blinked += l.sign > 0 ? 1 : 0;
-    EXPECT_GE(blinked, 4) << "most of them blink their warning before the finish line";
+    EXPECT_GE(blinked, 3) << "lions blink their warning before a landing or the finish line throws them";
+    EXPECT_GE(blownEarly.size(), 4u) << "the cut fruit and hives blow lions off before the finish line";
+    EXPECT_LT(blownEarly.size(), level.lions) << "and the finish line throws the others";
 
     // The finish line's throw: every lion is off the giraffe, dead and flying.
     for (EnemyController* c : lions()) {
@@ -72,16 +88,60 @@ TEST_F(LionsPlay, SixLionsLeapOnAndHangWithTheirSignsUntilTheFinishLineThrowsThe
       EXPECT_TRUE(c->BIsExploded());
       EXPECT_FALSE(c->bIsAttacking);
       EXPECT_EQ(c->transform().parent()->parent(), nullptr) << "let go of the giraffe";
+      if (blownEarly.count(c)) continue;
       Enemy* body = c->object().getComponent<Enemy>();
       ASSERT_TRUE(body && body->Head());
       EXPECT_GT(body->Head()->getComponent<Rigidbody>()->velocity().y, 3.0f) << "thrown upwards";
     }
     // Long enough for every attack to have run out: nobody kills from the air. (The walls past the
     // finish line may still end the run; that death has no attack's effect and is no loss.)
-    seconds(8.0f, [&] { dodgeBranches(); });
+    seconds(12.0f, [&] { dodgeBranches(); });
     EXPECT_EQ(world().find("DeathPuff"), nullptr) << "no lion's attack ran its course";
     EXPECT_EQ(lose.count("OnLose"), 0);
-    EXPECT_GT(finishAt - started, 15.0f);
+    EXPECT_GT(finishAt - started, 30.0f);
+  }
+}
+
+// The ropes that cutters drop beside the giraffe: each load's landing blows away a lion that hangs
+// on the giraffe or runs beside it, in the frame it lands.
+TEST_F(LionsPlay, ALoadCutDownBesideTheGiraffeBlowsTheLionsOnItAway) {
+  struct Drop {
+    const char* level;
+    const char* load;
+    int lions;  // blown away by its landing (no bird's load has blown any before)
+  };
+  const Drop drops[] = {
+      {"Level1", "Interactibles/CutHive_lion0/Item", 1},
+      {"Level1", "Interactibles/CutFruit_lions1_pear/Item", 5},
+      {"Level2", "Interactibles/CutHive_lion0/Item", 1},
+      {"Level2", "Interactibles/CutFruit_lions1_apple/Item", 5},
+  };
+  for (const Drop& drop : drops) {
+    SCOPED_TRACE(std::string(drop.level) + " " + drop.load);
+    HubWatcher finish({"OnPassFinishLine"});
+    startRun(drop.level);
+    Interactible& load = *object(drop.load).getComponent<Interactible>();
+    std::set<const EnemyController*> exploded;
+    int blown = 0;
+    Vector3 landedAt{0.0f};
+    for (int i = 0; i < 60 * 45 && !load.HasLanded() && finish.count("OnPassFinishLine") == 0; ++i) {
+      for (EnemyController* c : lions()) {
+        if (c->BIsExploded()) exploded.insert(c);
+      }
+      dodgeBranches();
+      landedAt = load.transform().position();
+    }
+    ASSERT_TRUE(load.HasLanded()) << "the cutter drops it and it lands";
+    EXPECT_EQ(finish.count("OnPassFinishLine"), 0);
+    for (EnemyController* c : lions()) {
+      if (!c->BIsExploded() || exploded.count(c)) continue;
+      SCOPED_TRACE(nameOf(*c));
+      ++blown;
+      EXPECT_LT(glm::distance(c->transform().position(), landedAt), 4.5f + 1.0f) << "within the blast of the landing";
+      EXPECT_FALSE(c->bIsAttacking) << "it let go";
+    }
+    EXPECT_EQ(blown, drop.lions);
+    EXPECT_TRUE(player().BIsAlive());
   }
 }
 

@@ -13,8 +13,8 @@ namespace {
 using testing::HubWatcher;
 using testing::RunTest;
 
-constexpr float kEndLevelX = -126.0f;  // Level1's end-level area
-constexpr float kFinishX = -120.0f;
+constexpr float kEndLevelX = -228.0f;  // Level1's end-level area
+constexpr float kFinishX = -222.0f;
 
 class EndLevelTest : public RunTest {
  protected:

@@ -174,7 +174,8 @@ std::vector<std::string> hueMismatches(const nlohmann::json& color, const std::a
 
 TEST_F(PlayTest, AScreenshotOfTheLevelAfterPlayShowsTheHeadInItsColour) {
   const fs::path shot = dir / "level.png";
-  RUN_WITH_DISPLAY_OR_SKIP(r, common() + " --scene Level1 --play --frames 120 --probe-head --screenshot '" +
+  // Frame 160: the bits of the first fruit, eaten around frame 120, no longer cover the head.
+  RUN_WITH_DISPLAY_OR_SKIP(r, common() + " --scene Level1 --play --frames 160 --probe-head --screenshot '" +
                                   shot.string() + "'");
   ASSERT_EQ(r.exitCode, 0) << r.out;
   ASSERT_FALSE(r.lines.empty()) << r.out;

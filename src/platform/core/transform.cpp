@@ -134,6 +134,7 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
   Quaternion worldRot = rotation();
   Vector3 worldScale = lossyScale();
 
+  object_->world().hierarchyChanged();
   detachFromParent();
   if (newParent) {
     parent_ = newParent;
@@ -177,6 +178,7 @@ void Transform::setSiblingIndex(int index) {
   std::vector<Transform*>& list = parent_ ? parent_->children_ : object_->world().roots_;
   auto it = std::find(list.begin(), list.end(), this);
   if (it == list.end()) return;
+  object_->world().hierarchyChanged();
   list.erase(it);
   index = std::clamp(index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + index, this);

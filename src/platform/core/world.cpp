@@ -1,6 +1,7 @@
 #include "platform/core/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 namespace tall {
@@ -30,6 +31,10 @@ class Scratch {
   std::vector<T>* list_;
 };
 
+// Revisions come from one count for every world, so no two worlds ever show the same one.
+std::atomic<uint64_t> gLastRevision{0};
+uint64_t nextRevision() { return gLastRevision.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 void collectSubtree(SceneObject& root, std::vector<SceneObject*>& out) {
   out.push_back(&root);
   for (Transform* c : root.transform().children()) collectSubtree(c->object(), out);
@@ -37,7 +42,7 @@ void collectSubtree(SceneObject& root, std::vector<SceneObject*>& out) {
 
 }  // namespace
 
-World::World() {
+World::World() : hierarchyRevision_(nextRevision()) {
   // Room for the components that come to life together when a level's content wakes: their first
   // frames wait in this list.
   pendingFirstFrame_.reserve(1024);
@@ -45,10 +50,13 @@ World::World() {
 
 World::~World() { clear(); }
 
+void World::hierarchyChanged() { hierarchyRevision_ = nextRevision(); }
+
 SceneObject& World::createObject(std::string name, Transform* parent) {
   auto object = std::make_unique<SceneObject>(*this, std::move(name));
   SceneObject& ref = *object;
   ref.ownerIndex_ = objects_.size();
+  hierarchyChanged();
   objects_.push_back(std::move(object));
   if (parent) {
     ref.transform_.parent_ = parent;
@@ -165,6 +173,7 @@ void World::enableComponent(Component& c) {
   if (c.pendingDestroy_ || c.object_->pendingDestroy_) return;
   c.registered_ = true;
   ++activeCount_;
+  hierarchyChanged();
   if (c.tickHooks_ & kFrameTick) ticks_.add(c, c.tickIndex_);
   if (c.tickHooks_ & kLateTick) lateTicks_.add(c, c.lateTickIndex_);
   if (!c.started_ && !c.startQueued_) {
@@ -179,6 +188,7 @@ void World::enableComponent(Component& c) {
 void World::disableComponent(Component& c) {
   c.registered_ = false;
   --activeCount_;
+  hierarchyChanged();
   ticks_.remove(c.tickIndex_);
   lateTicks_.remove(c.lateTickIndex_);
   c.onDisable();
@@ -187,6 +197,7 @@ void World::disableComponent(Component& c) {
 
 void World::onComponentAdded(Component& c) {
   SceneObject& o = *c.object_;
+  hierarchyChanged();
   if (!o.alive_ || !o.activeInHierarchy_) return;
   c.created_ = true;
   ++wokenCount_;
@@ -206,6 +217,7 @@ void World::onComponentEnabledChanged(Component& c) {
 
 void World::destroy(SceneObject& object) {
   if (object.pendingDestroy_) return;
+  hierarchyChanged();  // lookups leave out what is being destroyed
   Scratch subtree(objectScratch_);
   collectSubtree(object, *subtree);
   for (SceneObject* o : *subtree) {
@@ -217,6 +229,7 @@ void World::destroy(SceneObject& object) {
 
 void World::destroy(Component& component) {
   if (component.pendingDestroy_) return;
+  hierarchyChanged();
   component.pendingDestroy_ = true;
   componentDestroyQueue_.emplace_back(&component);
 }
@@ -298,6 +311,7 @@ void World::flushDestroyed() {
 
 void World::destroyComponentNow(Component& c) {
   SceneObject& o = *c.object_;
+  hierarchyChanged();
   if (c.registered_) disableComponent(c);
   if (c.created_) c.onDestroy();
   if (c.startQueued_) std::replace(pendingFirstFrame_.begin(), pendingFirstFrame_.end(), &c, static_cast<Component*>(nullptr));
@@ -327,6 +341,7 @@ void World::destroyNow(SceneObject& object) {
 }
 
 void World::freeObjectTree(SceneObject& object) {
+  hierarchyChanged();
   object.transform_.detachFromParent();
   Scratch subtree(objectScratch_);
   collectSubtree(object, *subtree);
@@ -377,6 +392,7 @@ void World::clear() {
   // Free children before parents.
   while (!roots_.empty()) freeObjectTree(roots_.back()->object());
   objects_.clear();
+  hierarchyChanged();
   activeCount_ = 0;
   ticks_ = {};
   lateTicks_ = {};
@@ -386,6 +402,7 @@ void World::clear() {
 }
 
 void World::addRoot(Transform& t, int index) {
+  hierarchyChanged();
   if (index < 0 || index >= static_cast<int>(roots_.size())) {
     roots_.push_back(&t);
   } else {
@@ -394,6 +411,7 @@ void World::addRoot(Transform& t, int index) {
 }
 
 void World::removeRoot(Transform& t) {
+  hierarchyChanged();
   auto it = std::find(roots_.begin(), roots_.end(), &t);
   if (it != roots_.end()) roots_.erase(it);
 }

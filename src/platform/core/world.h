@@ -55,6 +55,12 @@ class World {
   // tick phases visit.
   size_t tickingComponentCount() const { return ticks_.size(); }
   size_t lateTickingComponentCount() const { return lateTicks_.size(); }
+  // Changes whenever the set or order of live components may have changed: a component added,
+  // switched on or off (with its object or on its own), marked for destruction or destroyed, an
+  // object created, marked, freed or moved in the hierarchy. A cache of what the hierarchy holds (the frame gather's lists of
+  // renderers) stays valid, with every pointer in it, for as long as this stays the same. No two
+  // worlds of the process share a value, so a world made where another was is told apart.
+  uint64_t hierarchyRevision() const { return hierarchyRevision_; }
 
   // Scene lookups over the objects that are active in the hierarchy, in hierarchy order.
   // A component counts whether or not it is enabled (a controller looks its peers up while
@@ -83,6 +89,7 @@ class World {
   friend class Component;
 
   void refreshActive(SceneObject& object);
+  void hierarchyChanged();
   void activateSubtree(SceneObject& root);
   void collectWaking(SceneObject& root, std::vector<SceneObject*>& woken);
   void deactivateSubtree(SceneObject& root);
@@ -111,6 +118,7 @@ class World {
   std::vector<Transform*> roots_;
   size_t activeCount_ = 0;
   uint64_t wokenCount_ = 0;
+  uint64_t hierarchyRevision_;
   TickList ticks_;
   TickList lateTicks_;
   std::vector<Component*> pendingFirstFrame_;

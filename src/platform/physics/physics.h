@@ -285,6 +285,9 @@ class PhysicsWorld {
                                 uint32_t layerMask = kAllLayers, bool includeTriggers = true) const;
   std::vector<RayHit> rayCastAll(Vector3 origin, Vector3 direction, float maxDistance,
                                  uint32_t layerMask = kAllLayers, bool includeTriggers = true) const;
+  // The same hits into `hits` (emptied first, its storage kept), for a caller that asks every frame.
+  void rayCastAll(Vector3 origin, Vector3 direction, float maxDistance, std::vector<RayHit>& hits,
+                  uint32_t layerMask = kAllLayers, bool includeTriggers = true) const;
   std::vector<ShapeId> overlapSphere(Vector3 center, float radius, uint32_t layerMask = kAllLayers,
                                      bool includeTriggers = true) const;
 

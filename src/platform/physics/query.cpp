@@ -175,6 +175,12 @@ std::vector<RayHit> PhysicsWorld::rayCastAll(Vector3 origin, Vector3 direction, 
   return hits;
 }
 
+void PhysicsWorld::rayCastAll(Vector3 origin, Vector3 direction, float maxDistance, std::vector<RayHit>& hits,
+                              uint32_t layerMask, bool includeTriggers) const {
+  hits.clear();
+  castRay(*world_, origin, direction, maxDistance, layerMask, includeTriggers, &hits, nullptr);
+}
+
 std::vector<ShapeId> PhysicsWorld::overlapSphere(Vector3 center, float radius, uint32_t layerMask,
                                                  bool includeTriggers) const {
   World& w = *world_;

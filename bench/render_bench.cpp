@@ -54,13 +54,15 @@ void BM_RenderLevelFrame(benchmark::State& state) {
   }
   state.SetLabel(window->glDescription());
 
+  FrameGatherer gatherer;
+  RenderFrame frame;
   UiDrawList ui;
   double drawCalls = 0.0, triangles = 0.0, gatherSeconds = 0.0, paintSeconds = 0.0, submitSeconds = 0.0;
   std::vector<double> frameMs;
   for (auto _ : state) {
     engine->runFrame(kBenchFrameTime);
     const auto start = std::chrono::steady_clock::now();
-    const RenderFrame frame = gatherFrame(engine->world, screen);
+    gatherer.gather(engine->world, screen, frame);
     const auto gathered = std::chrono::steady_clock::now();
     painter.paint(engine->world, screen, ui);
     const auto painted = std::chrono::steady_clock::now();

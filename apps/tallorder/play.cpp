@@ -102,6 +102,9 @@ int runPlay(const std::vector<std::string>& args) {
   const bool fixedStep = o.dt || capture;
   const double fixedDt = o.dt ? *o.dt : 1.0 / 60.0;
   FrameTimes times;
+  // Kept from frame to frame, so that drawing a settled scene allocates nothing.
+  FrameGatherer gatherer;
+  RenderFrame picture;
   UiDrawList ui;
   bool overlay = false;
   int64_t frame = 0;
@@ -126,7 +129,7 @@ int runPlay(const std::vector<std::string>& args) {
     hotReload.afterFrame(window->time());
 
     const double drawStart = window->time();
-    const RenderFrame picture = gatherFrame(engine.world, screen);
+    gatherer.gather(engine.world, screen, picture);
     painter.paint(engine.world, screen, engine.input.safeInsets(), ui);
     if (overlay) drawOverlay(painter, ui, times, renderer.stats().drawCalls, screen);
     hotReload.draw(painter, ui, screen, window->time());

@@ -167,7 +167,7 @@ bool WebHost::frame(std::string& error) {
 
 void WebHost::draw(Vector2 screen) {
   Engine& engine = session_->engine();
-  const RenderFrame picture = gatherFrame(engine.world, screen);
+  gatherer_.gather(engine.world, screen, picture_);
   painter_.paint(engine.world, screen, engine.input.safeInsets(), ui_);
   if (overlay_) {
     // Bottom left, as on the desktop: the game's own heads-up display takes the top.
@@ -178,7 +178,7 @@ void WebHost::draw(Vector2 screen) {
     painter_.addText(ui_, text, at + Vector2(1.0f, -1.0f), size, Color(0.0f, 0.0f, 0.0f, 0.8f));
     painter_.addText(ui_, text, at, size, Color(1.0f, 1.0f, 0.6f, 1.0f));
   }
-  renderer_->draw(picture, ui_, screen);
+  renderer_->draw(picture_, ui_, screen);
 }
 
 nlohmann::json WebHost::state() const {

@@ -52,6 +52,8 @@ class WebHost {
   std::unique_ptr<WebInput> input_;
   std::unique_ptr<GlRenderer> renderer_;
   UiPainter painter_;
+  FrameGatherer gatherer_;  // kept with the frame, so a settled scene draws without allocating
+  RenderFrame picture_;
   UiDrawList ui_;
   FrameTimes times_;
   double updateMs_ = 0.0;  // a running average of runFrame's cost

@@ -25,10 +25,7 @@ void release(GpuMesh& gpu) {
   gpu = GpuMesh{};
 }
 
-struct MeshVertex {
-  Vector3 position;
-  Vector3 normal;
-};
+using MeshVertex = MeshCache::Vertex;
 
 }  // namespace
 
@@ -65,8 +62,9 @@ void MeshCache::upload(GpuMesh& gpu, const DrawItem& item) {
   }
   // A mesh without one normal per vertex is lit by its faces' own normals (the shader finds them).
   const bool hasNormals = mesh.normals.size() == mesh.positions.size();
-  std::vector<MeshVertex> vertices(mesh.positions.size());
-  for (size_t i = 0; i < vertices.size(); ++i) {
+  vertexScratch_.resize(mesh.positions.size());
+  MeshVertex* vertices = vertexScratch_.data();
+  for (size_t i = 0; i < mesh.positions.size(); ++i) {
     vertices[i].position = mesh.positions[i];
     vertices[i].normal = hasNormals ? mesh.normals[i] : Vector3(0.0f);
   }
@@ -94,7 +92,7 @@ void MeshCache::upload(GpuMesh& gpu, const DrawItem& item) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
   }
   const GLenum usage = item.dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.positions.size() * sizeof(MeshVertex)), vertices,
                usage);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
                mesh.indices.data(), usage);

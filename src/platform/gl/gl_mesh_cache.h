@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace tall::gl {
 
@@ -26,6 +27,11 @@ struct GpuMesh {
 
 class MeshCache {
  public:
+  // What the lit program reads per vertex, as uploaded.
+  struct Vertex {
+    Vector3 position;
+    Vector3 normal;
+  };
   MeshCache() = default;
   ~MeshCache();
   MeshCache(const MeshCache&) = delete;
@@ -45,6 +51,7 @@ class MeshCache {
   void upload(GpuMesh& gpu, const DrawItem& item);
 
   std::unordered_map<const void*, GpuMesh> entries_;
+  std::vector<Vertex> vertexScratch_;  // a tube uploaded again every frame reuses its storage
 };
 
 }  // namespace tall::gl

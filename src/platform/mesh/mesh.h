@@ -6,6 +6,7 @@
 #include "platform/core/math.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,15 @@ Mesh plane(float width, float depth);
 // With `closedEnds` both ends get a flat disc and the tube is closed. Fewer than two distinct points
 // give an empty mesh.
 Mesh tube(const std::vector<Vector3>& points, float radius, int segments = 12, bool closedEnds = true);
+// The lists tubeInto works in, kept by a caller that rebuilds a tube every frame.
+struct TubeScratch {
+  std::vector<Vector3> path, tangents, ring;
+  std::vector<float> along;
+};
+// The same tube written over `mesh`, whose storage (and the scratch's) is reused: once grown to a
+// tube's size, rebuilding it allocates nothing.
+void tubeInto(std::span<const Vector3> points, float radius, int segments, bool closedEnds, Mesh& mesh,
+              TubeScratch& scratch);
 // A low-poly body along z (an animal's torso: rump, waist, chest): a loft through cross-sections,
 // each (z, width, height, y of its centre), z rising from the back to the front, every section a
 // rectangle with its corners cut by `bevel` (0 to 0.5) of its smaller side; flat caps close both

@@ -1,6 +1,7 @@
 #include "platform/render/render.h"
 
 #include "platform/camera/camera.h"
+#include "platform/render/gather_parts.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -48,7 +49,10 @@ CameraView makeCameraView(Vector3 position, Quaternion rotation, float fieldOfVi
 }
 
 CameraView mainCameraView(const World& world, Vector2 screenSize) {
-  const Camera* camera = mainCamera(world);
+  return render_detail::viewOfCamera(mainCamera(world), screenSize);
+}
+
+CameraView render_detail::viewOfCamera(const Camera* camera, Vector2 screenSize) {
   if (!camera || !(screenSize.x > 0.0f) || !(screenSize.y > 0.0f)) return CameraView{};
   const Transform& t = camera->transform();
   return makeCameraView(t.position(), t.rotation(), camera->fieldOfView, camera->nearClip, camera->farClip,

@@ -15,13 +15,15 @@ namespace {
 // feet) still finds it: a ray starting on or inside a collider does not hit that collider.
 constexpr float kShadowRayLift = 0.25f;
 
-std::vector<ShapeId> ownShapes(const PhysicsSystem& physics, const SceneObject& object) {
-  std::vector<ShapeId> shapes;
-  for (const Collider* c : object.getComponentsInChildren<Collider>(true)) {
-    const ShapeId id = physics.shapeOf(*c);
-    if (!id.isNull()) shapes.push_back(id);
+// The shapes of the colliders on the object and below it, active or not.
+void collectOwnShapes(const PhysicsSystem& physics, const SceneObject& object, std::vector<ShapeId>& out) {
+  for (const auto& c : object.components()) {
+    if (const auto* collider = dynamic_cast<const Collider*>(c.get())) {
+      const ShapeId id = physics.shapeOf(*collider);
+      if (!id.isNull()) out.push_back(id);
+    }
   }
-  return shapes;
+  for (const Transform* child : object.transform().children()) collectOwnShapes(physics, child->object(), out);
 }
 
 }  // namespace
@@ -29,20 +31,21 @@ std::vector<ShapeId> ownShapes(const PhysicsSystem& physics, const SceneObject& 
 // The world is asked as the last physics step left it, without bringing it up to date first:
 // a physics query would teleport bodies that code moved since, and drawing must never change how
 // the game plays. Static ground does not move between steps, so the disc is where it should be.
-void gatherShadows(const World& world, RenderFrame& frame) {
-  const PhysicsSystem* physics = PhysicsSystem::find(world);
+void gatherShadows(const PhysicsSystem* physics, const std::vector<BlobShadow*>& shadows, ShadowScratch& scratch,
+                   RenderFrame& frame) {
   if (!physics) return;
   const Vector3 down(0.0f, -1.0f, 0.0f);
-  for (BlobShadow* shadow : world.findAllActive<BlobShadow>()) {
+  for (const BlobShadow* shadow : shadows) {
     if (!shadow->enabled() || shadow->pendingDestroy()) continue;
     if (!(shadow->radius > 0.0f) || !(shadow->opacity > 0.0f) || !(shadow->maxDistance > 0.0f)) continue;
     const Transform& t = shadow->transform();
     const Vector3 origin = t.position() + Vector3(0.0f, kShadowRayLift, 0.0f);
-    const std::vector<ShapeId> own = ownShapes(*physics, shadow->object());
-    const std::vector<RayHit> hits =
-        physics->physicsWorld().rayCastAll(origin, down, shadow->maxDistance + kShadowRayLift, kAllLayers, false);
-    for (const RayHit& hit : hits) {
-      if (std::find(own.begin(), own.end(), hit.shape) != own.end()) continue;
+    scratch.own.clear();
+    collectOwnShapes(*physics, shadow->object(), scratch.own);
+    physics->physicsWorld().rayCastAll(origin, down, shadow->maxDistance + kShadowRayLift, scratch.hits, kAllLayers,
+                                       false);
+    for (const RayHit& hit : scratch.hits) {
+      if (std::find(scratch.own.begin(), scratch.own.end(), hit.shape) != scratch.own.end()) continue;
       const float height = std::max(hit.distance - kShadowRayLift, 0.0f);
       const Vector3 scale = t.lossyScale();
       ShadowDisc disc;
@@ -56,21 +59,26 @@ void gatherShadows(const World& world, RenderFrame& frame) {
   }
 }
 
-void gatherBillboards(const World& world, RenderFrame& frame) {
+void gatherBillboards(const std::vector<ParticleEmitter*>& emitters, BillboardScratch& scratch, RenderFrame& frame) {
   const CameraView& camera = frame.camera;
-  for (const ParticleEmitter* emitter : world.findAllActive<ParticleEmitter>()) {
+  scratch.unsorted.clear();
+  scratch.order.clear();
+  for (const ParticleEmitter* emitter : emitters) {
     if (!emitter->enabled() || emitter->pendingDestroy()) continue;
     for (const Particle& p : emitter->particles()) {
       if (!(p.size > 0.0f)) continue;
       Billboard b{emitter->worldPosition(p), p.size, p.color};
       const Vector3 half(b.size * 0.5f);
       if (!boxInView(camera, Bounds{b.position - half, b.position + half})) continue;
-      frame.billboards.push_back(b);
+      const float depth = glm::dot(b.position - camera.position, camera.forward);
+      scratch.order.emplace_back(-depth, uint32_t(scratch.unsorted.size()));
+      scratch.unsorted.push_back(b);
     }
   }
-  auto depth = [&](const Billboard& b) { return glm::dot(b.position - camera.position, camera.forward); };
-  std::stable_sort(frame.billboards.begin(), frame.billboards.end(),
-                   [&](const Billboard& a, const Billboard& b) { return depth(a) > depth(b); });
+  // Farthest first; equal depths keep the emitters' order (the index breaks the tie, so a plain
+  // sort does what a stable one would without its buffer).
+  std::sort(scratch.order.begin(), scratch.order.end());
+  for (const auto& [negDepth, index] : scratch.order) frame.billboards.push_back(scratch.unsorted[index]);
 }
 
 }  // namespace tall::render_detail

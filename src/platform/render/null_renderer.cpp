@@ -23,7 +23,7 @@ void NullRenderer::draw(const RenderFrame& frame) {
 }
 
 const RenderFrame& NullRenderer::render(const World& world, Vector2 screenSize) {
-  lastFrame = gatherFrame(world, screenSize);
+  gatherer_.gather(world, screenSize, lastFrame);
   draw(lastFrame);
   return lastFrame;
 }

@@ -70,8 +70,9 @@ class TubeRenderer : public Component {
   const std::vector<Vector3>& points() const { return points_; }
   // The points drawn now: the rope's particles, start pin first, or else points().
   std::span<const Vector3> currentPoints() const;
-  // The tube through currentPoints(), rebuilt only when they, the radius or the sides changed.
-  // Null for fewer than two distinct points, a radius that is not positive, or more sides than a
+  // The tube through currentPoints(), rebuilt only when they, the radius or the sides changed, in
+  // place when nothing else holds the last one (a frame lets go of its tubes before the next is
+  // gathered), so that a neck moving every frame allocates nothing once its buffers have grown. Null for fewer than two distinct points, a radius that is not positive, or more sides than a
   // primitive may have (logged once, naming the object and the field).
   std::shared_ptr<const Mesh> mesh();
   // Changes with every rebuild and is never shared by two tubes, so a GPU cache keyed by the
@@ -85,7 +86,9 @@ class TubeRenderer : public Component {
   int builtSides_ = 0;
   bool built_ = false;
   bool reported_ = false;
-  std::shared_ptr<const Mesh> mesh_;
+  bool drawn_ = false;  // the last build left a mesh to draw
+  std::shared_ptr<Mesh> mesh_;
+  TubeScratch scratch_;
   uint64_t revision_ = 0;
 };
 
@@ -220,6 +223,28 @@ struct RenderFrame {
 // are left out.
 RenderFrame gatherFrame(const World& world, Vector2 screenSize);
 
+// Gathers frame after frame into one RenderFrame, the same picture gatherFrame makes, rebuilding
+// nothing that did not change: the lists of lights, cameras, renderers, tubes, shadows and emitters
+// are walked from the hierarchy only when World::hierarchyRevision moves, each mesh's bounds and
+// sub-meshes are worked out once, transforms, colours and meshes are read in place, and the frame's
+// storage is kept, so that a frame of a settled scene allocates nothing. One gatherer serves one
+// world at a time (another world, or a revision it has not seen, rebuilds its lists).
+class FrameGatherer {
+ public:
+  FrameGatherer();
+  ~FrameGatherer();
+  FrameGatherer(const FrameGatherer&) = delete;
+  FrameGatherer& operator=(const FrameGatherer&) = delete;
+
+  // Replaces `frame` with what the world shows now, reusing its storage. The items of the last
+  // frame let go of their meshes here, so that a tube can be rebuilt in place.
+  void gather(const World& world, Vector2 screenSize, RenderFrame& frame);
+
+ private:
+  struct Cache;
+  std::unique_ptr<Cache> cache_;
+};
+
 // Whether two items draw the same index range of the same mesh, so one instanced call draws both.
 bool drawnTogether(const DrawItem& a, const DrawItem& b);
 // The end of the run of items from `begin` that one instanced call draws: the neighbours drawn
@@ -243,6 +268,7 @@ struct NullRenderer {
 
  private:
   RenderStats stats_;
+  FrameGatherer gatherer_;
 };
 
 }  // namespace tall

@@ -66,13 +66,13 @@ std::shared_ptr<const Mesh> TubeRenderer::mesh() {
   const std::span<const Vector3> points = currentPoints();
   if (built_ && builtRadius_ == radius && builtSides_ == sides &&
       std::equal(points.begin(), points.end(), builtPoints_.begin(), builtPoints_.end())) {
-    return mesh_;
+    return drawn_ ? mesh_ : nullptr;
   }
   built_ = true;
   builtRadius_ = radius;
   builtSides_ = sides;
   builtPoints_.assign(points.begin(), points.end());
-  mesh_.reset();
+  drawn_ = false;
   revision_ = nextTubeRevision();
 
   const char* field = nullptr;
@@ -95,9 +95,11 @@ std::shared_ptr<const Mesh> TubeRenderer::mesh() {
     return nullptr;
   }
   reported_ = false;
-  Mesh built = tube(builtPoints_, radius, sides, true);
-  if (!built.indices.empty()) mesh_ = std::make_shared<const Mesh>(std::move(built));
-  return mesh_;
+  // Someone still holds the last tube (a frame kept from before): it stays as it was.
+  if (!mesh_ || mesh_.use_count() > 1) mesh_ = std::make_shared<Mesh>();
+  tubeInto(builtPoints_, radius, sides, true, *mesh_, scratch_);
+  drawn_ = !mesh_->indices.empty();
+  return drawn_ ? mesh_ : nullptr;
 }
 
 void registerRenderComponents(ComponentRegistry& registry) {

@@ -1,6 +1,7 @@
 #include "render_rig.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace tall::testing {
 namespace {
@@ -233,6 +234,72 @@ TEST_F(GatherTest, LightAndFogComeFromTheScene) {
 
   light.setEnabled(false);
   EXPECT_TRUE(approxEqual(gather().light.direction, bare.light.direction)) << "a switched-off light lights nothing";
+}
+
+}  // namespace
+}  // namespace tall::testing
+
+namespace tall::testing {
+namespace {
+
+// A gatherer kept from frame to frame caches its lists of what the world holds: each change below
+// must show in its frame exactly as in a frame gathered afresh, never a stale or dangling entry.
+TEST_F(GatherTest, AKeptGathererShowsEveryChangeAsAFreshGatherDoes) {
+  auto shared = std::make_shared<const Mesh>(box(Vector3(1.0f)));
+  MeshRenderer& a = meshObject("A", shared, {1, 0, 0, 1}, {-2, 0, 0});
+  MeshRenderer& b = meshObject("B", shared, {0, 1, 0, 1}, {2, 0, 0});
+  SceneObject& group = world().spawnObject("Group");
+  MeshRenderer& c = boxObject("C", {0, 0, 1, 0.5f}, {0, 1, 3}, &group.transform());
+  SceneObject& bare = world().spawnObject("Bare");
+  bare.transform().setPosition({0, -1, 2});
+  bare.addComponent<MeshRenderer>().setMainColor({1, 1, 0, 1});
+
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+  } steps[] = {
+      {"nothing yet", [] {}},
+      {"a box moves", [&] { a.transform().setPosition({-3, 0, 1}); }},
+      {"a colour changes", [&] { b.material(0)->mainColor = {0, 1, 1, 1}; }},
+      {"a renderer is switched off", [&] { b.setEnabled(false); }},
+      {"and on again", [&] { b.setEnabled(true); }},
+      {"an object is deactivated", [&] { group.setActive(false); }},
+      {"and activated", [&] { group.setActive(true); }},
+      {"a filter gets another mesh", [&] { a.object().getComponent<MeshFilter>()->setMesh(sphere(0.5f, 8, 6)); }},
+      {"a renderer gets its filter", [&] { bare.addComponent<MeshFilter>().setMesh(shared); }},
+      {"an object is spawned", [&] { boxObject("D", {1, 0, 1, 1}, {1, 1, 1}); }},
+      {"an object is reparented", [&] { b.transform().setParent(&group.transform()); }},
+      {"siblings swap", [&] { b.transform().setAsFirstSibling(); }},
+      {"an object is destroyed", [&] {
+         world().destroy(c.object());
+         frames(1);
+       }},
+      {"a renderer is destroyed", [&] {
+         world().destroy(b);
+         frames(1);
+       }},
+      {"the camera moves", [&] { mainCamera(world())->transform().setPosition({0, 5, -12}); }},
+  };
+  FrameGatherer kept;
+  RenderFrame frame;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.apply();
+    kept.gather(world(), kPortrait, frame);
+    const RenderFrame fresh = gather();
+    ASSERT_EQ(frame.items.size(), fresh.items.size());
+    EXPECT_EQ(frame.opaqueCount, fresh.opaqueCount);
+    EXPECT_EQ(frame.culledItems, fresh.culledItems);
+    for (size_t i = 0; i < fresh.items.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(frame.items[i].mesh, fresh.items[i].mesh);
+      EXPECT_EQ(frame.items[i].key, fresh.items[i].key);
+      EXPECT_EQ(frame.items[i].model, fresh.items[i].model);
+      EXPECT_EQ(frame.items[i].color, fresh.items[i].color);
+      EXPECT_EQ(frame.items[i].indexStart, fresh.items[i].indexStart);
+      EXPECT_EQ(frame.items[i].indexCount, fresh.items[i].indexCount);
+    }
+  }
 }
 
 }  // namespace

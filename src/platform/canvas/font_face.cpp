@@ -2,14 +2,50 @@
 
 #include "platform/json/json.h"
 
+#include <cstdlib>
+#include <string>
+
+namespace tall::font_detail {
+
+// The rasteriser's working memory for one glyph, kept by the face, so that baking a glyph takes
+// nothing from the heap; a glyph that needs more than it holds gets the rest from malloc.
+struct RasterArena {
+  std::vector<unsigned char> bytes;
+  size_t used = 0;
+};
+
+void* arenaAllocate(size_t n, void* user) {
+  if (auto* a = static_cast<RasterArena*>(user)) {
+    const size_t at = (a->used + 15) & ~size_t(15);
+    if (at + n <= a->bytes.size()) {
+      a->used = at + n;
+      return a->bytes.data() + at;
+    }
+  }
+  return std::malloc(n);
+}
+
+void arenaFree(void* p, void* user) {
+  if (auto* a = static_cast<RasterArena*>(user)) {
+    const auto* byte = static_cast<const unsigned char*>(p);
+    if (byte >= a->bytes.data() && byte < a->bytes.data() + a->bytes.size()) return;
+  }
+  std::free(p);
+}
+
+}  // namespace tall::font_detail
+
+#define STBTT_malloc(x, u) tall::font_detail::arenaAllocate(x, u)
+#define STBTT_free(x, u) tall::font_detail::arenaFree(x, u)
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
-
-#include <string>
 
 namespace tall {
 
 namespace {
+
+// Room for the outline and edges of any glyph of a UI font at the sizes the atlas bakes.
+constexpr size_t kRasterArenaBytes = 256 * 1024;
 
 uint32_t readU32(const std::vector<uint8_t>& d, size_t at) {
   return (uint32_t(d[at]) << 24) | (uint32_t(d[at + 1]) << 16) | (uint32_t(d[at + 2]) << 8) | uint32_t(d[at + 3]);
@@ -37,7 +73,7 @@ std::string checkTableDirectory(const std::vector<uint8_t>& d, size_t fontStart)
 
 }  // namespace
 
-FontFace::FontFace() = default;
+FontFace::FontFace() : arena_(std::make_unique<font_detail::RasterArena>()) {}
 FontFace::~FontFace() = default;
 
 bool FontFace::load(const std::string& path, std::string& error) {
@@ -73,6 +109,8 @@ bool FontFace::load(const std::string& path, std::string& error) {
     data_.clear();
     return refuse("its ascent and descent leave no height");
   }
+  arena_->bytes.assign(kRasterArenaBytes, 0);
+  info->userdata = arena_.get();
   info_ = std::move(info);
   emScale_ = 1.0f / float(ascent - descent);
   ascent_ = float(ascent) * emScale_;
@@ -107,6 +145,7 @@ GlyphBox FontFace::bitmapBox(int glyph, int pixelHeight) const {
 void FontFace::rasterise(int glyph, int pixelHeight, uint8_t* out, int width, int height, int stride) const {
   if (!info_ || width <= 0 || height <= 0) return;
   const float scale = stbtt_ScaleForPixelHeight(info_.get(), float(pixelHeight));
+  arena_->used = 0;
   stbtt_MakeGlyphBitmap(info_.get(), out, width, height, stride, scale, scale, glyph);
 }
 

@@ -9,6 +9,10 @@
 
 struct stbtt_fontinfo;
 
+namespace tall::font_detail {
+struct RasterArena;
+}
+
 namespace tall {
 
 // Where a glyph's coverage bitmap sits, in pixels from the pen on the baseline, y down (the
@@ -47,6 +51,7 @@ class FontFace {
  private:
   std::vector<uint8_t> data_;
   std::unique_ptr<stbtt_fontinfo> info_;
+  std::unique_ptr<font_detail::RasterArena> arena_;
   float emScale_ = 0.0f;  // em heights per font unit
   float ascent_ = 0.0f, descent_ = 0.0f, lineGap_ = 0.0f;
 };

@@ -14,6 +14,8 @@ constexpr int kPadding = 1;
 constexpr int kWhiteBlock = 3;
 
 uint64_t glyphKey(int glyph, int pixelHeight) { return (uint64_t(uint32_t(pixelHeight)) << 32) | uint32_t(glyph); }
+// Room for the glyphs of a few sizes of a UI's labels before the table grows.
+constexpr size_t kInitialGlyphSlots = 2048;
 }  // namespace
 
 GlyphAtlas::GlyphAtlas() { reset(); }
@@ -29,13 +31,16 @@ void GlyphAtlas::reset() {
   shelves_.clear();
   shelves_.push_back(Shelf{0, kWhiteBlock + kPadding, kWhiteBlock + kPadding});
   nextShelfY_ = kWhiteBlock + kPadding;
-  glyphs_.clear();
+  glyphs_.assign(kInitialGlyphSlots, Slot{});
+  glyphCount_ = 0;
   reportedFull_ = false;
 }
 
 const BakedGlyph* GlyphAtlas::glyph(const FontFace& face, int glyph, int pixelHeight) {
   const uint64_t key = glyphKey(glyph, pixelHeight);
-  if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
+  for (size_t i = slotOf(key); glyphs_[i].used; i = (i + 1) & (glyphs_.size() - 1)) {
+    if (glyphs_[i].key == key) return &glyphs_[i].glyph;
+  }
 
   BakedGlyph baked;
   baked.box = face.bitmapBox(glyph, pixelHeight);
@@ -52,7 +57,25 @@ const BakedGlyph* GlyphAtlas::glyph(const FontFace& face, int glyph, int pixelHe
     face.rasterise(glyph, pixelHeight, &atlas_.pixels[size_t(y) * size_t(atlas_.width) + size_t(x)], w, h, atlas_.width);
     ++atlas_.revision;
   }
-  return &glyphs_.emplace(key, baked).first->second;
+  return &insert(key, baked);
+}
+
+size_t GlyphAtlas::slotOf(uint64_t key) const { return size_t(key * 0x9e3779b97f4a7c15ull >> 20) & (glyphs_.size() - 1); }
+
+BakedGlyph& GlyphAtlas::insert(uint64_t key, const BakedGlyph& glyph) {
+  if (2 * (glyphCount_ + 1) > glyphs_.size()) {  // at most half full
+    std::vector<Slot> old = std::move(glyphs_);
+    glyphs_.assign(old.size() * 2, Slot{});
+    glyphCount_ = 0;
+    for (const Slot& s : old) {
+      if (s.used) insert(s.key, s.glyph);
+    }
+  }
+  size_t i = slotOf(key);
+  while (glyphs_[i].used) i = (i + 1) & (glyphs_.size() - 1);
+  glyphs_[i] = Slot{true, key, glyph};
+  ++glyphCount_;
+  return glyphs_[i].glyph;
 }
 
 // Shelves: rows of glyphs of about the same height, left to right; a new shelf opens below the

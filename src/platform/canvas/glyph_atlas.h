@@ -6,7 +6,6 @@
 #include "platform/canvas/ui_draw_list.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace tall {
@@ -28,7 +27,8 @@ class GlyphAtlas {
   // Forgets every glyph (a new font): back to the white block alone.
   void reset();
   // The glyph baked at `pixelHeight`, baking it now when it is new. Null when the atlas is at its
-  // largest and full (logged once); the text then misses that glyph.
+  // largest and full (logged once); the text then misses that glyph. The pointer holds until the
+  // next call. Baking allocates nothing while the atlas and the glyph table have room.
   const BakedGlyph* glyph(const FontFace& face, int glyph, int pixelHeight);
 
   const FontAtlas& texture() const { return atlas_; }
@@ -39,11 +39,20 @@ class GlyphAtlas {
   };
   bool place(int width, int height, int& x, int& y);
   bool grow();
+  // Open addressing over one array, at most half full.
+  struct Slot {
+    bool used = false;
+    uint64_t key = 0;
+    BakedGlyph glyph;
+  };
+  size_t slotOf(uint64_t key) const;
+  BakedGlyph& insert(uint64_t key, const BakedGlyph& glyph);
 
   FontAtlas atlas_;
   std::vector<Shelf> shelves_;
   int nextShelfY_ = 0;
-  std::unordered_map<uint64_t, BakedGlyph> glyphs_;
+  std::vector<Slot> glyphs_;
+  size_t glyphCount_ = 0;
   bool reportedFull_ = false;
 };
 

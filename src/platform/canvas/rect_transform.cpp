@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace tall {
 
@@ -71,18 +70,31 @@ SafeInsets currentSafeInsets() { return hasEngine() ? engine().input.safeInsets(
 
 RectFrame RectTransform::frame() const { return frame(currentScreenSize(), currentSafeInsets()); }
 
+namespace {
+
+// The rectangle that `t` lays its children out in: its own RectTransform's, its Canvas's (the whole
+// screen), or else its parent's passed through; the screen at scale 1 with no Canvas above.
+RectFrame frameAt(const Transform* t, Vector2 screenSize, SafeInsets safe, const SafeRect& safeRect) {
+  if (!t) return rootFrame(nullptr, screenSize, safe);
+  const SceneObject& o = t->object();
+  if (const auto* canvas = o.getComponent<Canvas>()) return rootFrame(canvas, screenSize, safe);
+  const RectFrame parent = frameAt(t->parent(), screenSize, safe, safeRect);
+  if (const auto* r = o.getComponent<RectTransform>()) return childFrame(parent, *r, safeRect);
+  return parent;
+}
+
+}  // namespace
+
 RectFrame RectTransform::frame(Vector2 screenSize, SafeInsets safe) const {
-  // The chain from the nearest canvas down to this one.
-  std::vector<const RectTransform*> chain;
-  const Canvas* canvas = nullptr;
-  for (const Transform* t = &object().transform(); t; t = t->parent()) {
-    if ((canvas = t->object().getComponent<Canvas>())) break;
-    if (const auto* r = t->object().getComponent<RectTransform>()) chain.push_back(r);
-  }
-  const SafeRect safeRect = safeRectOf(screenSize, safe);
-  RectFrame f = rootFrame(canvas, screenSize, safe);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) f = childFrame(f, **it, safeRect);
-  return f;
+  return frameAt(&object().transform(), screenSize, safe, safeRectOf(screenSize, safe));
+}
+
+RectFrame canvasRectFrame(const Canvas& canvas, Vector2 screenSize, SafeInsets safe) {
+  return rootFrame(&canvas, screenSize, safe);
+}
+
+RectFrame childRectFrame(const RectFrame& parent, const RectTransform& rect, Vector2 screenSize, SafeInsets safe) {
+  return childFrame(parent, rect, safeRectOf(screenSize, safe));
 }
 
 ScreenRect RectTransform::screenRect() const { return screenRect(currentScreenSize(), currentSafeInsets()); }

@@ -60,6 +60,12 @@ class RectTransform : public Component {
   static void declareFields(FieldList<RectTransform>& f);
 };
 
+// The frame a Canvas gives the objects under it: the whole screen in canvas units.
+RectFrame canvasRectFrame(const Canvas& canvas, Vector2 screenSize, SafeInsets safe = {});
+// The frame of `rect` inside its parent's frame `parent`: what RectTransform::frame works out one
+// level at a time, for a walk down the hierarchy that carries the frames along.
+RectFrame childRectFrame(const RectFrame& parent, const RectTransform& rect, Vector2 screenSize, SafeInsets safe = {});
+
 // The current screen size (engine().input.screenSize(), or the default with no engine running).
 Vector2 currentScreenSize();
 // The current safe insets (engine().input.safeInsets(), or none with no engine running).

@@ -7,6 +7,7 @@
 #include "platform/canvas/ui_shapes.h"
 
 #include <cmath>
+#include <vector>
 
 namespace tall {
 
@@ -26,22 +27,6 @@ Vector2 alignmentPoint(TextAlignment a) {
     case TextAlignment::BottomRight: return {1.0f, 0.0f};
   }
   return {0.5f, 0.5f};
-}
-
-// The rectangle an object's Image or Text fills: its own RectTransform's, or else the one it sits
-// in, up to the whole canvas.
-RectFrame frameOf(const SceneObject& object, Vector2 screenSize, SafeInsets safe) {
-  for (const Transform* t = &object.transform(); t; t = t->parent()) {
-    if (const auto* canvas = t->object().getComponent<Canvas>()) {
-      const float scale = canvas->scaleFactor(screenSize, safe);
-      RectFrame f;
-      f.axes = glm::mat2(scale);
-      f.rectSize = screenSize / scale;
-      return f;
-    }
-    if (const auto* rect = t->object().getComponent<RectTransform>()) return rect->frame(screenSize, safe);
-  }
-  return RectFrame{};
 }
 
 // Scaled to nothing on some axis (a title at the start of its grow tween): nothing to see.
@@ -67,30 +52,67 @@ struct UiPainter::State {
   GlyphAtlas atlas;
   TextBlock block;
   ShapeMesh scratch;
+  // The outermost canvases' objects in hierarchy order, as the world's hierarchy revision left them:
+  // only what lies under a canvas is walked each frame.
+  std::vector<const SceneObject*> canvasRoots;
+  uint64_t revision = 0;
+  bool listed = false;
 
-  void visit(const SceneObject& object, const Canvas* canvas, Vector2 screen, SafeInsets safe, float alpha,
-             UiDrawList& out);
+  void listCanvases(const World& world);
+  // `parentFrame` is the rectangle the object sits in (its parent's, or the canvas's).
+  void visit(const SceneObject& object, const Canvas* canvas, const RectFrame& parentFrame, Vector2 screen,
+             SafeInsets safe, float alpha, UiDrawList& out);
   void drawImage(const Image& image, const RectFrame& f, float alpha, UiDrawList& out);
   void drawText(const Text& text, const RectFrame& f, float canvasScale, float alpha, UiDrawList& out);
   void layout(std::string_view text, float size, float alignX, int pixelHeight, UiDrawList& out);
   void emitGlyphs(Vector2 offset, const RectFrame& f, Color color, UiDrawList& out) const;
 };
 
-void UiPainter::State::visit(const SceneObject& object, const Canvas* canvas, Vector2 screen, SafeInsets safe,
-                             float alpha, UiDrawList& out) {
+namespace {
+
+// The outermost canvases under `object`, in hierarchy order, as findAllActive would find them.
+void collectCanvases(const SceneObject& object, std::vector<const SceneObject*>& out) {
+  if (!object.activeInHierarchy()) return;
+  if (object.getComponent<Canvas>()) {
+    out.push_back(&object);
+    return;
+  }
+  for (const Transform* child : object.transform().children()) collectCanvases(child->object(), out);
+}
+
+}  // namespace
+
+void UiPainter::State::listCanvases(const World& world) {
+  canvasRoots.clear();
+  for (const Transform* root : world.roots()) collectCanvases(root->object(), canvasRoots);
+  revision = world.hierarchyRevision();
+  listed = true;
+}
+
+void UiPainter::State::visit(const SceneObject& object, const Canvas* canvas, const RectFrame& parentFrame,
+                             Vector2 screen, SafeInsets safe, float alpha, UiDrawList& out) {
   if (!object.activeInHierarchy() || object.pendingDestroy()) return;
-  if (const auto* own = object.getComponent<Canvas>()) canvas = own;
+  // The rectangle this object fills and lays its children out in.
+  RectFrame frame = parentFrame;
+  if (const auto* own = object.getComponent<Canvas>()) {
+    canvas = own;
+    frame = canvasRectFrame(*own, screen, safe);
+  } else if (const auto* rect = object.getComponent<RectTransform>()) {
+    frame = childRectFrame(parentFrame, *rect, screen, safe);
+  }
   if (canvas && canvas->enabled()) {
     for (const auto& c : object.components()) {
       if (c->pendingDestroy() || !c->enabled()) continue;
       if (const auto* image = dynamic_cast<const Image*>(c.get())) {
-        drawImage(*image, frameOf(object, screen, safe), alpha, out);
+        drawImage(*image, frame, alpha, out);
       } else if (const auto* text = dynamic_cast<const Text*>(c.get())) {
-        drawText(*text, frameOf(object, screen, safe), canvas->scaleFactor(screen, safe), alpha, out);
+        drawText(*text, frame, canvas->scaleFactor(screen, safe), alpha, out);
       }
     }
   }
-  for (const Transform* child : object.transform().children()) visit(child->object(), canvas, screen, safe, alpha, out);
+  for (const Transform* child : object.transform().children()) {
+    visit(child->object(), canvas, frame, screen, safe, alpha, out);
+  }
 }
 
 void UiPainter::State::drawImage(const Image& image, const RectFrame& f, float alpha, UiDrawList& out) {
@@ -159,8 +181,9 @@ void UiPainter::paint(const World& world, Vector2 screenSize, SafeInsets safe, U
   out.indices.clear();
   out.commands.clear();
   out.atlas = &state_->atlas.texture();
-  for (const Transform* root : world.roots()) {
-    state_->visit(root->object(), nullptr, screenSize, safe, clamp01(alpha), out);
+  if (!state_->listed || state_->revision != world.hierarchyRevision()) state_->listCanvases(world);
+  for (const SceneObject* root : state_->canvasRoots) {
+    state_->visit(*root, nullptr, RectFrame{}, screenSize, safe, clamp01(alpha), out);
   }
   coverAllIndices(out);
 }

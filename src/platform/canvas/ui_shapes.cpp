@@ -120,17 +120,21 @@ class Painter {
 
 // ---- Single-colour shapes ----
 
-void rect(ShapeMesh& m) {
+ShapeMesh rect() {
+  ShapeMesh m;
   Painter(m).polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  return m;
 }
 
-void roundedRect(ShapeMesh& m, Vector2 size, float cornerRadius) {
+// False for a corner radius that leaves a plain rectangle.
+bool roundedRect(ShapeMesh& m, Vector2 size, float cornerRadius) {
   const Vector2 extent = glm::abs(size);
   const float r = std::min(cornerRadius, 0.5f * std::min(extent.x, extent.y));
-  if (!(r > 0.0f)) return rect(m);
+  if (!(r > 0.0f)) return false;
   constexpr int kSegments = 6;
   const Vector2 centres[4] = {{extent.x - r, r}, {extent.x - r, extent.y - r}, {r, extent.y - r}, {r, r}};
-  std::vector<Vector2> outline;
+  std::vector<Vector2>& outline = m.outline;
+  outline.clear();
   for (int corner = 0; corner < 4; ++corner) {
     for (int s = 0; s <= kSegments; ++s) {
       const float a = (float(corner) - 1.0f + float(s) / kSegments) * 0.5f * kPi;  // from -90 degrees, a quarter each
@@ -141,6 +145,7 @@ void roundedRect(ShapeMesh& m, Vector2 size, float cornerRadius) {
   }
   if (glm::length(outline.front() - outline.back()) <= 1e-6f) outline.pop_back();
   Painter(m).fan(Vector2(0.5f), outline);
+  return true;
 }
 
 // The classic heart curve: its notch at t = 0, its point at t = pi, the right lobe in between.
@@ -290,7 +295,7 @@ ShapeMesh banner() {
 }  // namespace
 
 const ShapeMesh& shapeMesh(ImageShape shape, Vector2 size, float cornerRadius, ShapeMesh& scratch) {
-  static const ShapeMesh kHeart = heart(), kBrokenHeart = brokenHeart(), kTear = tear(), kGiraffe = giraffe(),
+  static const ShapeMesh kRect = rect(), kHeart = heart(), kBrokenHeart = brokenHeart(), kTear = tear(), kGiraffe = giraffe(),
                          kBush = bush(), kBanner = banner();
   switch (shape) {
     case ImageShape::Heart: return kHeart;
@@ -301,15 +306,13 @@ const ShapeMesh& shapeMesh(ImageShape shape, Vector2 size, float cornerRadius, S
     case ImageShape::Banner: return kBanner;
     case ImageShape::RoundedRect:
       scratch.clear();
-      roundedRect(scratch, size, cornerRadius);
-      return scratch;
+      if (roundedRect(scratch, size, cornerRadius)) return scratch;
+      break;
     case ImageShape::Rect:
     case ImageShape::Custom:  // a picture of its own is not drawn yet: its rectangle stands in
       break;
   }
-  scratch.clear();
-  rect(scratch);
-  return scratch;
+  return kRect;
 }
 
 }  // namespace tall

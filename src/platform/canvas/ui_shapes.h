@@ -14,6 +14,7 @@ struct ShapeMesh {
   std::vector<Vector2> points;
   std::vector<Color> tints;  // per point, multiplied by the image's colour
   std::vector<uint32_t> indices;
+  std::vector<Vector2> outline;  // working space of the shapes built for a size, kept for its storage
   void clear() {
     points.clear();
     tints.clear();

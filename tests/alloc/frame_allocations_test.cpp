@@ -5,6 +5,7 @@
 // To see where a failing frame allocates, run it with TALL_ALLOC_TRACE=N: the first N counted
 // allocations print their call stacks to stderr (`addr2line -Cfe build/tests/tests_alloc` reads
 // the offsets).
+#include "alloc/allocation_count.h"
 #include "autopilot/autopilot_fixture.h"
 
 #include "flow/event_manager.h"
@@ -73,6 +74,24 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+void tall::alloc_test::beginCounting() {
+  static bool tracing = [] {
+    if (const char* n = std::getenv("TALL_ALLOC_TRACE")) {
+      void* warm[1];
+      backtrace(warm, 1);
+      gTracesLeft = std::atol(n);
+    }
+    return true;
+  }();
+  (void)tracing;
+  gAllocations = 0;
+  gCounting = true;
+}
+long tall::alloc_test::endCounting() {
+  gCounting = false;
+  return gAllocations.exchange(0);
+}
 
 namespace tall {
 namespace {

@@ -58,7 +58,7 @@ void BM_RenderLevelFrame(benchmark::State& state) {
   RenderFrame frame;
   UiDrawList ui;
   double drawCalls = 0.0, triangles = 0.0, gatherSeconds = 0.0, paintSeconds = 0.0, submitSeconds = 0.0;
-  std::vector<double> frameMs;
+  std::vector<double> frameMs, gatherMs;
   for (auto _ : state) {
     engine->runFrame(kBenchFrameTime);
     const auto start = std::chrono::steady_clock::now();
@@ -74,6 +74,7 @@ void BM_RenderLevelFrame(benchmark::State& state) {
     state.SetIterationTime(seconds);
     frameMs.push_back(seconds * 1000.0);
     gatherSeconds += std::chrono::duration<double>(gathered - start).count();
+    gatherMs.push_back(std::chrono::duration<double, std::milli>(gathered - start).count());
     paintSeconds += std::chrono::duration<double>(painted - gathered).count();
     submitSeconds += std::chrono::duration<double>(submitted - painted).count();
     window->swapBuffers();
@@ -88,6 +89,7 @@ void BM_RenderLevelFrame(benchmark::State& state) {
   // vertices and sorts triangles into tiles as the calls come in; the pixels wait for glFinish),
   // so a slow frame shows where its time went.
   state.counters["gatherMs"] = gatherSeconds * 1000.0 / frames;
+  state.counters["gatherMedianMs"] = medianOf(gatherMs);
   state.counters["paintMs"] = paintSeconds * 1000.0 / frames;
   state.counters["submitMs"] = submitSeconds * 1000.0 / frames;
 }

@@ -68,6 +68,25 @@ TEST_F(EffectsTest, TheNeckTubeRunsThroughTheRopesParticlesEveryFrame) {
                 .positions);
 }
 
+// A kept gatherer rebuilds the tube in its own storage, but never under a frame someone still holds.
+TEST_F(EffectsTest, AFrameKeptFromBeforeKeepsItsTubeAsItWas) {
+  SceneObject& o = world().spawnObject("Cable");
+  TubeRenderer& cable = o.addComponent<TubeRenderer>();
+  cable.setPoints({{-2, 1, 0}, {2, 1, 0}});
+  FrameGatherer gatherer;
+  RenderFrame live;
+  gatherer.gather(world(), kPortrait, live);
+  const RenderFrame kept = live;  // holds the first tube
+  const std::vector<Vector3> first = tubeItem(kept, cable)->mesh->positions;
+
+  cable.setPoints({{-2, 3, 0}, {2, 3, 0}});
+  gatherer.gather(world(), kPortrait, live);
+  ASSERT_NE(tubeItem(live, cable), nullptr);
+  EXPECT_EQ(tubeItem(kept, cable)->mesh->positions, first) << "the kept frame's tube changed under it";
+  EXPECT_EQ(tubeItem(live, cable)->mesh->positions, tube({{-2, 3, 0}, {2, 3, 0}}, cable.radius, cable.sides, true).positions);
+  EXPECT_NE(tubeItem(live, cable)->key, tubeItem(kept, cable)->key);
+}
+
 TEST_F(EffectsTest, ATubeWithoutARopeRunsThroughThePointsCodeSets) {
   SceneObject& o = world().spawnObject("Cable");
   TubeRenderer& tube = o.addComponent<TubeRenderer>();

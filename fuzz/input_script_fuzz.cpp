@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tall::SceneError syntax;
   if (!tall::parseJsonDocument(doc, syntax)) return 0;
   std::string error;
-  std::optional<tall::ScriptedInput> script = tall::ScriptedInput::parse(doc.root, doc.file, error);
+  std::optional<tall::ScriptedInput> script = tall::ScriptedInput::parseDocument(doc, error);
   if (!script) {
     if (error.empty()) std::abort();
     return 0;

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (tall::parseJsonDocument(doc, syntax)) {
     tall::Input input;
     error.clear();
-    if (!input.loadAxisSettings(doc.root, &error, doc.file) && error.empty()) std::abort();
+    if (!input.loadAxisSettingsDocument(doc, &error) && error.empty()) std::abort();
   }
   return 0;
 }

@@ -104,33 +104,61 @@ bool Input::setAxisSensitivity(std::string_view name, float sensitivity) {
 }
 
 bool Input::loadAxisSettings(const nlohmann::json& settings, std::string* error, std::string_view sourceName) {
-  const std::string source(sourceName);
+  return readAxisSettings(settings, error, sourceName, {});
+}
+
+bool Input::loadAxisSettingsDocument(const JsonDocument& doc, std::string* error) {
+  return readAxisSettings(doc.root, error, doc.file, doc.text);
+}
+
+bool Input::readAxisSettings(const nlohmann::json& settings, std::string* error, std::string_view sourceName,
+                             std::string_view text) {
+  // "<source>:<line>:<column>" at the value of `pointer` (or what holds it), when the text is known.
+  auto at = [&](const std::string& pointer) {
+    std::string s(sourceName);
+    TextPlace place;
+    if (!text.empty() && placeOfPointer(text, pointer, place))
+      s += ":" + std::to_string(place.line) + ":" + std::to_string(place.column);
+    return s;
+  };
   if (!settings.is_object())
-    return fail(error, source + ": expected an object with \"axes\", found " + describeJson(settings));
+    return fail(error, at("") + ": expected an object with \"axes\", found " + describeJson(settings));
   auto axes = settings.find("axes");
   for (const auto& [name, value] : settings.items()) {
-    if (name != "axes") return fail(error, source + ": unknown field " + jsonQuoted(name) + " (expected \"axes\")");
+    if (name != "axes") {
+      return fail(error, at("/" + pointerToken(name)) + ": unknown field " + jsonQuoted(name) + " (expected \"axes\")" +
+                             didYouMean(name, {"axes"}));
+    }
   }
-  if (axes == settings.end()) return fail(error, source + ": missing field \"axes\"");
-  if (!axes->is_object()) return fail(error, source + ": field \"axes\": expected an object, found " + describeJson(*axes));
+  if (axes == settings.end()) return fail(error, at("") + ": missing field \"axes\"");
+  if (!axes->is_object())
+    return fail(error, at("/axes") + ": field \"axes\": expected an object, found " + describeJson(*axes));
 
   // Checked whole before anything changes, so a bad file leaves the old sensitivities in place.
   Vector2 next = sensitivity_;
   for (const auto& [name, axis] : axes->items()) {
     const std::string field = "field axes." + jsonQuoted(name);
+    const std::string pointer = "/axes/" + pointerToken(name);
     float* slot = name == kAxisMouseX ? &next.x : name == kAxisMouseY ? &next.y : nullptr;
-    if (slot == nullptr)
-      return fail(error, source + ": " + field + ": unknown axis (known: \"Mouse X\", \"Mouse Y\")");
-    if (!axis.is_object()) return fail(error, source + ": " + field + ": expected an object, found " + describeJson(axis));
+    if (slot == nullptr) {
+      return fail(error, at(pointer) + ": " + field + ": unknown axis (known: \"Mouse X\", \"Mouse Y\")" +
+                             didYouMean(name, {std::string(kAxisMouseX), std::string(kAxisMouseY)}));
+    }
+    if (!axis.is_object())
+      return fail(error, at(pointer) + ": " + field + ": expected an object, found " + describeJson(axis));
     for (const auto& [key, unused] : axis.items()) {
-      if (key != "sensitivity")
-        return fail(error, source + ": " + field + ": unknown field " + jsonQuoted(key) + " (expected \"sensitivity\")");
+      if (key != "sensitivity") {
+        return fail(error, at(pointer + "/" + pointerToken(key)) + ": " + field + ": unknown field " + jsonQuoted(key) +
+                               " (expected \"sensitivity\")" + didYouMean(key, {"sensitivity"}));
+      }
     }
     auto sensitivity = axis.find("sensitivity");
-    if (sensitivity == axis.end()) return fail(error, source + ": " + field + ": missing field \"sensitivity\"");
+    if (sensitivity == axis.end()) return fail(error, at(pointer) + ": " + field + ": missing field \"sensitivity\"");
     // Range check before narrowing: a double beyond float's range does not convert.
-    if (!sensitivity->is_number() || !(std::fabs(sensitivity->get<double>()) <= FLT_MAX))
-      return fail(error, source + ": " + field + ".sensitivity: expected a number, found " + describeJson(*sensitivity));
+    if (!sensitivity->is_number() || !(std::fabs(sensitivity->get<double>()) <= FLT_MAX)) {
+      return fail(error, at(pointer + "/sensitivity") + ": " + field + ".sensitivity: expected a number, found " +
+                             describeJson(*sensitivity));
+    }
     *slot = static_cast<float>(sensitivity->get<double>());
   }
   sensitivity_ = next;
@@ -141,7 +169,7 @@ bool Input::loadAxisSettingsFile(const std::string& path, std::string* error) {
   JsonDocument doc;
   std::string readError;
   if (!readJsonDocument(path, doc, readError)) return fail(error, readError);
-  return loadAxisSettings(doc.root, error, path);
+  return loadAxisSettingsDocument(doc, error);
 }
 
 SafeRect safeRectOf(Vector2 screenSize, SafeInsets insets) {

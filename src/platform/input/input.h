@@ -16,6 +16,8 @@
 
 namespace tall {
 
+struct JsonDocument;
+
 enum class Key : uint8_t {
   None,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
@@ -99,6 +101,8 @@ class ScriptedInput : public InputSource {
   // `sourceName` (a file name, say) starts every error message.
   static std::optional<ScriptedInput> parse(const nlohmann::json& script, std::string_view sourceName,
                                             std::string& error);
+  // The same for a parsed file: its name, line and column start every error message.
+  static std::optional<ScriptedInput> parseDocument(const JsonDocument& doc, std::string& error);
   static std::optional<ScriptedInput> load(const std::string& path, std::string& error);
 
   void poll(int frameIndex, double time, std::vector<InputEvent>& out) override;
@@ -191,6 +195,8 @@ class Input {
   // fault nothing changes and `error` (may be null) names the source and the field.
   bool loadAxisSettings(const nlohmann::json& settings, std::string* error,
                         std::string_view sourceName = "input settings");
+  // The same for a parsed file: its name, line and column start every error message.
+  bool loadAxisSettingsDocument(const JsonDocument& doc, std::string* error);
   bool loadAxisSettingsFile(const std::string& path, std::string* error);
 
   bool getKeyDown(Key key) const;
@@ -205,6 +211,8 @@ class Input {
 
  private:
   void apply(const InputEvent& event);
+  bool readAxisSettings(const nlohmann::json& settings, std::string* error, std::string_view sourceName,
+                        std::string_view text);
 
   InputSource* source_ = nullptr;
   std::vector<InputEvent> events_;

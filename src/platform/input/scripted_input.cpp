@@ -16,7 +16,9 @@ class ScriptParser {
   using Step = ScriptedInput::Step;
   using Action = ScriptedInput::Action;
 
-  ScriptParser(std::string_view source, std::string& error) : source_(source), error_(error) {}
+  // `text`, when given, is the script's own text: faults then say the line and column too.
+  ScriptParser(std::string_view source, std::string_view text, std::string& error)
+      : source_(source), text_(text), error_(error) {}
 
   std::optional<ScriptedInput> parse(const json& script) {
     if (!script.is_array()) {
@@ -40,8 +42,35 @@ class ScriptParser {
  private:
   static constexpr const char* kActions[] = {"press", "move", "release", "key", "keyDown", "keyUp", "drag"};
 
+  static std::vector<std::string> keyNames() {
+    std::vector<std::string> names;
+    for (size_t i = 1; i < kKeyCount; ++i) names.emplace_back(keyName(static_cast<Key>(i)));
+    return names;
+  }
+
+  static std::vector<std::string> stepKeys() {
+    std::vector<std::string> keys(std::begin(kActions), std::end(kActions));
+    keys.insert(keys.end(), {"frame", "time", "button"});
+    return keys;
+  }
+
+  // "<source>:<line>:<column>" at the step's `field` ("drag.from": the step's drag, its from);
+  // without the script's text, the source alone.
+  std::string place(const std::string& field) const {
+    std::string s(source_);
+    if (text_.empty()) return s;
+    std::string pointer = "/" + std::to_string(index_);
+    if (!field.empty()) {
+      pointer += "/";
+      for (char c : field) pointer += c == '.' ? '/' : c;
+    }
+    TextPlace at;
+    if (placeOfPointer(text_, pointer, at)) s += ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+    return s;
+  }
+
   bool fault(const std::string& field, const std::string& message) {
-    error_ = std::string(source_) + ": step " + std::to_string(index_) + ": ";
+    error_ = place(field) + ": step " + std::to_string(index_) + ": ";
     if (!field.empty()) error_ += "field \"" + field + "\": ";
     error_ += message;
     return false;
@@ -63,7 +92,8 @@ class ScriptParser {
         action = *known;
       } else if (name != "frame" && name != "time" && name != "button") {
         return fault(name, "unknown field (expected \"frame\" or \"time\", one of press, move, release, key, keyDown, "
-                           "keyUp, drag, and \"button\" with press or release)");
+                           "keyUp, drag, and \"button\" with press or release)" +
+                               didYouMean(name, stepKeys()));
       }
     }
     if (!parseTrigger(j, step)) return false;
@@ -94,7 +124,10 @@ class ScriptParser {
     step.action = name == "key" ? Action::Tap : name == "keyDown" ? Action::KeyDown : Action::KeyUp;
     if (!value.is_string()) return expected(name, "a key name such as \"X\"", value);
     std::optional<Key> key = keyFromName(value.get<std::string>());
-    if (!key) return fault(name, "unknown key name " + jsonQuoted(value.get<std::string>()));
+    if (!key) {
+      return fault(name, "unknown key name " + jsonQuoted(value.get<std::string>()) +
+                             didYouMean(value.get<std::string>(), keyNames()));
+    }
     step.key = *key;
     return true;
   }
@@ -139,8 +172,10 @@ class ScriptParser {
     step.action = Action::Drag;
     if (!value.is_object()) return expected("drag", "an object with \"from\", \"to\" and \"frames\"", value);
     for (const auto& [name, unused] : value.items()) {
-      if (name != "from" && name != "to" && name != "frames")
-        return fault("drag." + name, "unknown field (expected \"from\", \"to\" and \"frames\")");
+      if (name != "from" && name != "to" && name != "frames") {
+        return fault("drag." + name, "unknown field (expected \"from\", \"to\" and \"frames\")" +
+                                         didYouMean(name, {"from", "to", "frames"}));
+      }
     }
     for (const char* name : {"from", "to", "frames"}) {
       if (!value.contains(name)) return fault(std::string("drag.") + name, "missing");
@@ -157,18 +192,23 @@ class ScriptParser {
   }
 
   std::string_view source_;
+  std::string_view text_;
   std::string& error_;
   size_t index_ = 0;
 };
 
 std::optional<ScriptedInput> ScriptedInput::parse(const json& script, std::string_view sourceName, std::string& error) {
-  return ScriptParser(sourceName, error).parse(script);
+  return ScriptParser(sourceName, {}, error).parse(script);
+}
+
+std::optional<ScriptedInput> ScriptedInput::parseDocument(const JsonDocument& doc, std::string& error) {
+  return ScriptParser(doc.file, doc.text, error).parse(doc.root);
 }
 
 std::optional<ScriptedInput> ScriptedInput::load(const std::string& path, std::string& error) {
   JsonDocument doc;
   if (!readJsonDocument(path, doc, error)) return std::nullopt;
-  return parse(doc.root, path, error);
+  return parseDocument(doc, error);
 }
 
 void ScriptedInput::emit(const InputEvent& event, std::vector<InputEvent>& out) {

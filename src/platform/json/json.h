@@ -64,7 +64,8 @@ bool parseJsonDocument(JsonDocument& doc, SceneError& error);
 // "<path>:L:C: JSON syntax error ..." for text that is not JSON.
 bool readJsonDocument(const std::string& path, JsonDocument& doc, std::string& error);
 
-// Fills in line and column of the errors whose pointer names a value of `text`.
+// Fills in line and column of each error from its pointer: the value it names in `text`, or, when
+// there is none (a key that is missing), the nearest value that holds it.
 void locateErrors(std::string_view text, std::vector<SceneError>& errors);
 
 struct TextPlace {
@@ -74,6 +75,10 @@ struct TextPlace {
 
 // The place of byte `offset`; an offset past the end is the place just after the last byte.
 TextPlace lineAndColumn(std::string_view text, size_t offset);
+
+// Where the value at `pointer` (or, when absent, the nearest value holding it) starts in `text`,
+// which must be valid JSON. False for text that holds no value at all.
+bool placeOfPointer(std::string_view text, const std::string& pointer, TextPlace& place);
 
 // A JSON pointer token with '~' and '/' escaped.
 std::string pointerToken(std::string_view key);

@@ -161,21 +161,49 @@ bool parseJsonDocument(JsonDocument& doc, SceneError& error) {
   return false;
 }
 
+namespace {
+
+// The pointer, then each value that holds it up to the root ("").
+std::vector<std::string> pointerAndParents(const std::string& pointer) {
+  std::vector<std::string> chain{pointer};
+  std::string p = pointer;
+  while (!p.empty()) {
+    p.resize(p.rfind('/'));
+    chain.push_back(p);
+  }
+  return chain;
+}
+
+}  // namespace
+
 void locateErrors(std::string_view text, std::vector<SceneError>& errors) {
   std::unordered_set<std::string> wanted;
   for (const SceneError& e : errors) {
-    if (e.line == 0) wanted.insert(e.pointer);
+    if (e.line != 0) continue;
+    for (std::string& p : pointerAndParents(e.pointer)) wanted.insert(std::move(p));
   }
   if (wanted.empty()) return;
   auto offsets = OffsetScanner(text, wanted).run();
   for (SceneError& e : errors) {
     if (e.line != 0) continue;
-    auto it = offsets.find(e.pointer);
-    if (it == offsets.end()) continue;
-    TextPlace place = lineAndColumn(text, it->second);
-    e.line = place.line;
-    e.column = place.column;
+    for (const std::string& p : pointerAndParents(e.pointer)) {
+      auto it = offsets.find(p);
+      if (it == offsets.end()) continue;
+      TextPlace place = lineAndColumn(text, it->second);
+      e.line = place.line;
+      e.column = place.column;
+      break;
+    }
   }
+}
+
+bool placeOfPointer(std::string_view text, const std::string& pointer, TextPlace& place) {
+  std::vector<SceneError> one(1);
+  one[0].pointer = pointer;
+  locateErrors(text, one);
+  if (one[0].line == 0) return false;
+  place = {one[0].line, one[0].column};
+  return true;
 }
 
 bool readJsonDocument(const std::string& path, JsonDocument& doc, std::string& error) {

@@ -30,6 +30,11 @@ struct LayerReader : DocumentReader {
                              (root.is_object() ? std::string("no \"layers\"") : describeJson(root)));
       return;
     }
+    for (const auto& [key, unused] : root.items()) {
+      if (key != "layers") {
+        fail("/" + pointerToken(key), key, "unknown key; the file has only \"layers\"" + didYouMean(key, {"layers"}));
+      }
+    }
     const Json& layers = root["layers"];
     if (layers.is_array()) {
       if (layers.size() > static_cast<size_t>(kLayerCount)) {

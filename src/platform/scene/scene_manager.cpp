@@ -73,6 +73,11 @@ bool SceneManager::loadBuildList(std::string& error) {
          "expected {\"scenes\": [\"scenes/logo.json\", ...]}, found " +
              (root.is_object() && root.contains("scenes") ? describeJson(root["scenes"]) : describeJson(root)));
   } else {
+    for (const auto& [key, unused] : root.items()) {
+      if (key != "scenes") {
+        fail("/" + pointerToken(key), key, "unknown key; the build list has only \"scenes\"" + didYouMean(key, {"scenes"}));
+      }
+    }
     const Json& list = root["scenes"];
     for (size_t i = 0; i < list.size(); ++i) {
       if (list[i].is_string() && !list[i].get_ref<const std::string&>().empty()) {

@@ -14,6 +14,17 @@ constexpr const char* kSchemaKey = "$schema";
 const char* kObjectKeys = "name, id, active, layer, tag, transform, components, children";
 const char* kInstanceKeys = "template, name, id, active, layer, tag, transform, components, overrides, children";
 
+// The names of a "a, b, c" list, for a did-you-mean.
+std::vector<std::string> listed(std::string_view list) {
+  std::vector<std::string> names;
+  while (!list.empty()) {
+    size_t comma = list.find(", ");
+    names.emplace_back(list.substr(0, comma));
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 2);
+  }
+  return names;
+}
+
 std::string joined(const std::vector<std::string>& names) {
   std::string s;
   for (const auto& n : names) s += (s.empty() ? "" : ", ") + n;
@@ -56,7 +67,8 @@ class Parser {
           }
         }
       } else {
-        ctx_.error(site, "unknown key; a scene has name and objects (and $schema)");
+        ctx_.error(site, "unknown key; a scene has name and objects (and $schema)" +
+                             didYouMean(key, {"name", "objects", "$schema"}));
       }
     }
     if (!sawObjects) ctx_.error({"", "", "", "objects"}, "expected an array of objects, found nothing");
@@ -104,7 +116,8 @@ class Parser {
       } else if (key == "children") {
         children(value, at, *node, depth);
       } else {
-        ctx_.error({at, planPath(*node), "", key}, std::string("unknown key; an object has ") + kObjectKeys);
+        ctx_.error({at, planPath(*node), "", key},
+                   std::string("unknown key; an object has ") + kObjectKeys + didYouMean(key, listed(kObjectKeys)));
       }
     }
     return node;
@@ -164,7 +177,8 @@ class Parser {
       } else if (key == "children") {
         children(value, at, *node, depth);
       } else if (key != "overrides") {
-        ctx_.error({at, path, "", key}, std::string("unknown key; a template instance has ") + kInstanceKeys);
+        ctx_.error({at, path, "", key},
+                   std::string("unknown key; a template instance has ") + kInstanceKeys + didYouMean(key, listed(kInstanceKeys)));
       }
     }
     // After the extra children, which overrides may reach too.
@@ -259,7 +273,8 @@ class Parser {
           ctx_.error(at, "expected an array of 3 numbers or one number, found " + describeJson(v));
         }
       } else {
-        ctx_.error(at, "unknown key; a transform has position, rotation (Euler degrees) and scale");
+        ctx_.error(at, "unknown key; a transform has position, rotation (Euler degrees) and scale" +
+                           didYouMean(key, {"position", "rotation", "scale"}));
       }
     }
   }
@@ -328,7 +343,8 @@ class Parser {
       const FieldDecl* decl = type.field(key);
       if (!decl) {
         std::vector<std::string> names = type.fieldNames();
-        ctx_.error(site, "unknown field; " + type.name() + " has " + (names.empty() ? "no fields" : joined(names)));
+        ctx_.error(site, "unknown field; " + type.name() + " has " + (names.empty() ? "no fields" : joined(names)) +
+                             didYouMean(key, names));
         continue;
       }
       if (decl->isRequired() && value.is_null()) {

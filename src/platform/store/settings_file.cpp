@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,21 +34,36 @@ bool fail(std::string& error, std::string message) {
   return false;
 }
 
+// A fault of the document, at the JSON pointer of the value it is about.
+struct Fault {
+  std::string pointer;
+  std::string message;
+};
+
+bool fail(Fault& fault, std::string pointer, std::string message) {
+  fault = {std::move(pointer), std::move(message)};
+  return false;
+}
+
 template <typename Map>
 bool takenElsewhere(std::string_view key, const Map& map) {
   return map.find(key) != map.end();
 }
 
-bool parseValues(const json& doc, SettingsValues& out, std::string& error) {
-  if (!doc.is_object()) return fail(error, "expected a JSON object at the top, found " + describe(doc));
+const std::vector<std::string> kSections = {"version", "ints", "floats", "strings"};
+
+bool parseValues(const json& doc, SettingsValues& out, Fault& fault) {
+  if (!doc.is_object()) return fail(fault, "", "expected a JSON object at the top, found " + describe(doc));
   for (const auto& [name, value] : doc.items()) {
+    const std::string at = "/" + pointerToken(name);
     if (name == "version") {
       if (!value.is_number_integer() || value.get<int64_t>() != kFormatVersion)
-        return fail(error, "field \"version\": expected " + std::to_string(kFormatVersion) + ", found " + describe(value));
+        return fail(fault, at, "field \"version\": expected " + std::to_string(kFormatVersion) + ", found " + describe(value));
     } else if (name != "ints" && name != "floats" && name != "strings") {
-      return fail(error, "unknown field " + jsonQuoted(name) + " (expected version, ints, floats, strings)");
+      return fail(fault, at,
+                  "unknown field " + jsonQuoted(name) + " (expected version, ints, floats, strings)" + didYouMean(name, kSections));
     } else if (!value.is_object()) {
-      return fail(error, "field " + jsonQuoted(name) + ": expected an object of keys, found " + describe(value));
+      return fail(fault, at, "field " + jsonQuoted(name) + ": expected an object of keys, found " + describe(value));
     }
   }
   auto section = [&](const char* name) -> const json* {
@@ -57,6 +73,9 @@ bool parseValues(const json& doc, SettingsValues& out, std::string& error) {
   auto where = [](const char* sectionName, const std::string& key) {
     return std::string("field \"") + sectionName + "\"." + jsonQuoted(key);
   };
+  auto pointer = [](const char* sectionName, const std::string& key) {
+    return std::string("/") + sectionName + "/" + pointerToken(key);
+  };
   if (const json* ints = section("ints")) {
     for (const auto& [key, value] : ints->items()) {
       bool fits = false;
@@ -65,30 +84,38 @@ bool parseValues(const json& doc, SettingsValues& out, std::string& error) {
       } else if (value.is_number_integer()) {
         fits = value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX;
       }
-      if (!fits) return fail(error, where("ints", key) + ": expected a 32-bit integer, found " + describe(value));
+      if (!fits)
+        return fail(fault, pointer("ints", key), where("ints", key) + ": expected a 32-bit integer, found " + describe(value));
       out.ints[key] = static_cast<int>(value.get<int64_t>());
     }
   }
   if (const json* floats = section("floats")) {
     for (const auto& [key, value] : floats->items()) {
-      if (!value.is_number()) return fail(error, where("floats", key) + ": expected a number, found " + describe(value));
+      const std::string at = pointer("floats", key);
+      if (!value.is_number()) return fail(fault, at, where("floats", key) + ": expected a number, found " + describe(value));
       // Range check before narrowing: a double beyond float's range does not convert.
       if (!(std::fabs(value.get<double>()) <= FLT_MAX))
-        return fail(error, where("floats", key) + ": " + describe(value) + " is out of float range");
+        return fail(fault, at, where("floats", key) + ": " + describe(value) + " is out of float range");
       auto f = static_cast<float>(value.get<double>());
-      if (takenElsewhere(key, out.ints)) return fail(error, "key " + jsonQuoted(key) + " is in both \"ints\" and \"floats\"");
+      if (takenElsewhere(key, out.ints))
+        return fail(fault, at, "key " + jsonQuoted(key) + " is in both \"ints\" and \"floats\"");
       out.floats[key] = f;
     }
   }
   if (const json* strings = section("strings")) {
     for (const auto& [key, value] : strings->items()) {
-      if (!value.is_string()) return fail(error, where("strings", key) + ": expected a string, found " + describe(value));
+      const std::string at = pointer("strings", key);
+      if (!value.is_string()) return fail(fault, at, where("strings", key) + ": expected a string, found " + describe(value));
       if (takenElsewhere(key, out.ints) || takenElsewhere(key, out.floats))
-        return fail(error, "key " + jsonQuoted(key) + " is in \"strings\" and in another section");
+        return fail(fault, at, "key " + jsonQuoted(key) + " is in \"strings\" and in another section");
       out.strings[key] = value.get<std::string>();
     }
   }
   return true;
+}
+
+std::string atPlace(int line, int column, const std::string& message) {
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message;
 }
 
 bool writeAll(int fd, std::string_view text) {
@@ -140,12 +167,12 @@ bool parseSettings(std::string_view text, SettingsValues& out, std::string& erro
   JsonDocument doc;
   doc.text = std::string(text);
   SceneError syntax;
-  if (!parseJsonDocument(doc, syntax)) {
-    return fail(error, "line " + std::to_string(syntax.line) + ", column " + std::to_string(syntax.column) + ": " +
-                           syntax.message);
-  }
-  if (!parseValues(doc.root, out, error)) {
+  if (!parseJsonDocument(doc, syntax)) return fail(error, atPlace(syntax.line, syntax.column, syntax.message));
+  Fault fault;
+  if (!parseValues(doc.root, out, fault)) {
     out = {};
+    TextPlace place;
+    error = placeOfPointer(doc.text, fault.pointer, place) ? atPlace(place.line, place.column, fault.message) : fault.message;
     return false;
   }
   return true;

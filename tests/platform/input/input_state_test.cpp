@@ -253,9 +253,53 @@ TEST(AxisSettings, FileFaultsNameTheFile) {
     out << R"({"axes": {"Mouse X": {"sensitivity": true}}})";
   }
   EXPECT_FALSE(input.loadAxisSettingsFile(broken, &error));
-  EXPECT_NE(error.find(broken + ": field axes.\"Mouse X\".sensitivity"), std::string::npos) << error;
+  EXPECT_NE(error.find(broken + ":1:38: field axes.\"Mouse X\".sensitivity"), std::string::npos) << error;
   fs::remove_all(dir);
 }
+
+struct PlacedFault {
+  const char* name;
+  const char* text;
+  std::string at;       // ":line:column"
+  std::string message;  // what follows the place
+};
+
+void PrintTo(const PlacedFault& c, std::ostream* os) { *os << c.name; }
+
+class AxisFileFaultTest : public ::testing::TestWithParam<PlacedFault> {};
+
+TEST_P(AxisFileFaultTest, NamesTheFileLineAndColumnAndTheLikelyKeyAndChangesNothing) {
+  namespace fs = std::filesystem;
+  const PlacedFault& c = GetParam();
+  fs::path dir = fs::temp_directory_path() / ("tall_input_axis_place_" + std::to_string(::getpid()) + "_" + c.name);
+  fs::create_directories(dir);
+  const std::string path = (dir / "input.json").string();
+  std::ofstream(path) << c.text;
+  Input input;
+  std::string error;
+  EXPECT_FALSE(input.loadAxisSettingsFile(path, &error));
+  EXPECT_EQ(error, path + c.at + ": " + c.message);
+  EXPECT_EQ(input.axisSensitivity("Mouse X"), kDefaultAxisSensitivity);
+  EXPECT_EQ(input.axisSensitivity("Mouse Y"), kDefaultAxisSensitivity);
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AxisSettings, AxisFileFaultTest,
+    ::testing::Values(
+        PlacedFault{"MisspeltTopKey", "{\n  \"axis\": {}\n}", ":2:11",
+                    "unknown field \"axis\" (expected \"axes\") (did you mean axes?)"},
+        PlacedFault{"MisspeltAxis", "{\n  \"axes\": {\n    \"Mouse x\": {\"sensitivity\": 1}\n  }\n}", ":3:16",
+                    "field axes.\"Mouse x\": unknown axis (known: \"Mouse X\", \"Mouse Y\") (did you mean Mouse X?)"},
+        PlacedFault{"MisspeltField", "{\n  \"axes\": {\n    \"Mouse X\": {\"sensitivty\": 1}\n  }\n}", ":3:31",
+                    "field axes.\"Mouse X\": unknown field \"sensitivty\" (expected \"sensitivity\") (did you mean sensitivity?)"},
+        PlacedFault{"WrongType", "{\n  \"axes\": {\n    \"Mouse Y\": {\"sensitivity\": true}\n  }\n}", ":3:32",
+                    "field axes.\"Mouse Y\".sensitivity: expected a number, found true"},
+        PlacedFault{"OutOfFloatRange", "{\n  \"axes\": {\n    \"Mouse Y\": {\"sensitivity\": 1e300}\n  }\n}", ":3:32",
+                    "field axes.\"Mouse Y\".sensitivity: expected a number, found 1e+300"},
+        PlacedFault{"MissingField", "{\n  \"axes\": {\n    \"Mouse Y\": {}\n  }\n}", ":3:16",
+                    "field axes.\"Mouse Y\": missing field \"sensitivity\""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tall

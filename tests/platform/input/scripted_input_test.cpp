@@ -231,7 +231,7 @@ TEST(ScriptLoad, FaultsNameTheFile) {
 
   write(R"([{"frame": 0, "press": [1, 2]}, {"frame": 1, "move": [2]}])");
   EXPECT_FALSE(ScriptedInput::load(path, error).has_value());
-  EXPECT_NE(error.find(path + ": step 1: field \"move\""), std::string::npos) << error;
+  EXPECT_NE(error.find(path + ":1:54: step 1: field \"move\""), std::string::npos) << error;
 
   // A number past what a double holds is a fault at its place, not an abort.
   write("[{\"frame\": 0, \"press\": [1e400, 2]}]");
@@ -250,6 +250,50 @@ TEST(ScriptLoad, FaultsNameTheFile) {
   EXPECT_EQ(events[0].kind, InputEventKind::PointerDown);
   fs::remove_all(dir);
 }
+
+struct PlacedFault {
+  const char* name;
+  const char* script;
+  std::string at;       // ":line:column"
+  std::string message;  // what follows the place
+};
+
+void PrintTo(const PlacedFault& c, std::ostream* os) { *os << c.name; }
+
+class ScriptFileFaultTest : public ::testing::TestWithParam<PlacedFault> {};
+
+TEST_P(ScriptFileFaultTest, NamesTheFileLineAndColumnAndTheLikelyKey) {
+  namespace fs = std::filesystem;
+  const PlacedFault& c = GetParam();
+  fs::path dir = fs::temp_directory_path() / ("tall_input_script_place_" + std::to_string(::getpid()) + "_" + c.name);
+  fs::create_directories(dir);
+  const std::string path = (dir / "script.json").string();
+  std::ofstream(path) << c.script;
+  std::string error;
+  EXPECT_FALSE(ScriptedInput::load(path, error).has_value());
+  EXPECT_EQ(error, path + c.at + ": " + c.message);
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptLoad, ScriptFileFaultTest,
+    ::testing::Values(
+        PlacedFault{"MisspeltAction", "[\n  {\"frame\": 0, \"pres\": [1, 2]}\n]", ":2:24",
+                    "step 0: field \"pres\": unknown field (expected \"frame\" or \"time\", one of press, move, release, key, "
+                    "keyDown, keyUp, drag, and \"button\" with press or release) (did you mean press?)"},
+        PlacedFault{"MisspeltKeyName", "[\n  {\"frame\": 0, \"press\": [1, 2]},\n  {\"frame\": 1, \"key\": \"Spce\"}\n]", ":3:23",
+                    "step 1: field \"key\": unknown key name \"Spce\" (did you mean Space?)"},
+        PlacedFault{"MisspeltDragField", "[\n  {\"frame\": 0,\n   \"drag\": {\"from\": [0, 0], \"to\": [9, 9], \"frame\": 2}}\n]",
+                    ":3:52",
+                    "step 0: field \"drag.frame\": unknown field (expected \"from\", \"to\" and \"frames\") (did you mean frames?)"},
+        // A missing field is placed at the object that lacks it.
+        PlacedFault{"MissingDragField", "[\n  {\"frame\": 0,\n   \"drag\": {\"from\": [0, 0], \"to\": [9, 9]}}\n]", ":3:12",
+                    "step 0: field \"drag.frames\": missing"},
+        PlacedFault{"PositionOutOfRange", "[\n  {\"frame\": 0, \"press\": [0, 0]},\n  {\"frame\": 1, \"move\": [1e300, 2]}\n]",
+                    ":3:24", "step 1: field \"move\": expected a position [x, y] of two numbers, found an array of 2 values"},
+        PlacedFault{"FrameOfWrongSign", "[\n  {\"frame\": 0, \"press\": [0, 0]},\n  {\"frame\": -1, \"release\": []}\n]", ":3:13",
+                    "step 1: field \"frame\": expected a whole frame number, 0 or more, found -1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tall

@@ -42,6 +42,7 @@ TEST(LayerSettings, FaultsNameTheFileAndPlaceAndLeaveTheTable) {
       {"{\"layers\": {\"8\": \"A\", \"9\": \"A\"}}", "layers.json:1:28: layers.9: expected a name no other layer has"},
       {"{\"layers\": 5}", "layers.json:1:12: layers: expected an object of index: name or an array of names"},
       {"{\"names\": []}", "layers.json:1:1: layers: expected {\"layers\""},
+      {"{\"layers\": [\"Default\"],\n  \"layer\": 1}", "layers.json:2:12: layer: unknown key; the file has only \"layers\" (did you mean layers?)"},
       {"{\"layers\": [", "layers.json:1:13: JSON syntax error"},
   };
   for (const auto& [text, message] : cases) {

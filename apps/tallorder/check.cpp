@@ -1,12 +1,10 @@
 #include "check.h"
 
 #include "host/asset_root.h"
-#include "flow/game_controller.h"
+#include "flow/level_needs.h"
 #include "flow/scene_system.h"
 #include "game/game_components.h"
-#include "giraffe/player.h"
 #include "platform/engine/engine.h"
-#include "ui/ui_controller.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,14 +27,13 @@ struct Check {
   void fault(const std::string& file, const std::string& text) { faults.push_back(file + ": " + text); }
 };
 
-// What a level scene must hold for a game to be played in it at all; each component checks its
-// own fields and shapes when it loads and starts, and says so in the log.
+// Each component says what it needs of its level (declareNeeds) and the scene system checks it
+// as the scene starts, logging what is missing; only a level with no scene system at all, which
+// never starts and so checks nothing, is this tool's to name.
 void checkLevel(const Engine& engine, const std::string& file, Check& check) {
-  if (!engine.world.findFirstActive<SceneSystem>()) check.fault(file, "no active SceneSystem (the scene never starts)");
-  if (!engine.world.findFirstActive<GameController>()) check.fault(file, "no active GameController");
-  if (!engine.world.findFirstActive<Player>()) check.fault(file, "no giraffe (no active Player)");
-  if (!engine.world.findFirstActive<UIController>()) check.fault(file, "no game canvas (no active UIController)");
-  if (!engine.world.findWithTag("FinishLine")) check.fault(file, "no object tagged FinishLine (the run never ends)");
+  if (!engine.world.findFirstActive<SceneSystem>()) {
+    check.fault(file, "no active SceneSystem (the level never starts, and nothing in it is checked)");
+  }
 }
 
 }  // namespace
@@ -85,8 +82,12 @@ int runCheck(const std::vector<std::string>& args) {
       }
       std::sort(templates.begin(), templates.end());
       for (const std::string& t : templates) {
+        current = t;
         std::vector<SceneError> errors;
-        if (!engine.scenes.templates().get(t, &errors)) {
+        if (const SceneObject* prototype = engine.scenes.templates().get(t, &errors)) {
+          // The layers its parts use; what else they need belongs to the scene they go into.
+          checkLayerNeeds(*prototype, engine.world.layers());
+        } else {
           for (const SceneError& e : errors) check.faults.push_back(e.text());
           if (errors.empty()) check.fault(t, "cannot be loaded");
         }

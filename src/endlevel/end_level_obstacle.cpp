@@ -5,6 +5,7 @@
 #include "flow/level_fault.h"
 #include "flow/sound_names.h"
 #include "giraffe/player.h"
+#include "platform/core/scene_needs.h"
 #include "platform/engine/engine.h"
 
 namespace tall {
@@ -26,6 +27,10 @@ void EndLevelObstacle::onFirstFrame() {
   if (const GameController* level = GameController::Instance.get()) moveDirection = level->gameDirection;
   col = object().getComponent<Collider>();
   faultIf(!col, *this, "col", "no Collider on the wall piece; the head cannot touch it");
+}
+
+void EndLevelObstacle::declareNeeds(SceneNeeds& needs) const {
+  needs.layer(kHeadLayer, "", "no head hit is told from other colliders, so the walls never cost a heart");
 }
 
 void EndLevelObstacle::onTriggerEnter(Collider& other) {

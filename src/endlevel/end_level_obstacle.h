@@ -32,6 +32,8 @@ class EndLevelObstacle : public Obstacle {
   // Only the giraffe's head counts (the neck reports through ObstacleHit itself): a dropped fruit,
   // a lion or the giraffe's own fallen body breaks nothing.
   void onTriggerEnter(Collider& other) override;
+  // The head's layer, by which a head hit is told from other colliders.
+  void declareNeeds(SceneNeeds& needs) const override;
 
   static void declareFields(FieldList<EndLevelObstacle>& f);
 

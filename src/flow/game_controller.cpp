@@ -3,6 +3,7 @@
 #include "flow/event_manager.h"
 #include "flow/instance_slot.h"
 #include "giraffe/player.h"
+#include "platform/core/scene_needs.h"
 
 namespace tall {
 
@@ -16,6 +17,11 @@ void GameController::onCreate() {
   // object away. A controller of an unloaded scene no longer exists, so a new level's takes over.
   if (!claimFirstDestroyLater(Instance, *this)) return;
   giraffe = world().findFirstActive<Player>();
+}
+
+void GameController::declareNeeds(SceneNeeds& needs) const {
+  needs.component("Player", "no giraffe: nothing runs and nothing can be won");
+  needs.component("EndLevelController", "no end level: a run past the finish line is never won");
 }
 
 bool GameController::ClaimWin() {

@@ -27,6 +27,8 @@ class GameController : public Component {
   bool ClaimWin();
 
   void onCreate() override;
+  // A giraffe to run and an end level to win in.
+  void declareNeeds(SceneNeeds& needs) const override;
 
   static void declareFields(FieldList<GameController>& f);
 

@@ -2,6 +2,8 @@
 
 #include "flow/event_manager.h"
 #include "flow/instance_slot.h"
+#include "flow/level_needs.h"
+#include "platform/core/scene_needs.h"
 #include "platform/engine/engine.h"
 #include "platform/log/log.h"
 
@@ -39,7 +41,15 @@ void SceneSystem::onCreate() {
   logLine("XXX" + std::to_string(engine().scenes.sceneCount()));
 }
 
+void SceneSystem::declareNeeds(SceneNeeds& needs) const {
+  if (sceneType != SceneTypes::Game) return;
+  needs.component("GameController", "the level has no state: no giraffe, no game direction, no end level")
+      .component("UIController", "no game canvas: nothing shows Play, so the run never starts");
+}
+
 void SceneSystem::onFirstFrame() {
+  // Before the scene start, whose handlers take the references these needs are about.
+  checkLevelNeeds(world(), sceneType == SceneTypes::Game && engine().scenes.activeSceneIndex() >= 2);
   if (sceneType == SceneTypes::Loading) {
     engine().routines.start(*this, LoadGameSceneAsync());
   } else if (sceneType == SceneTypes::Logo) {

@@ -40,7 +40,10 @@ class SceneSystem : public Component {
   float LoadingProgress() const { return loadingProgress; }
 
   void onCreate() override;
+  // Checks what every part of the scene needs of it first (one fault line per need not met).
   void onFirstFrame() override;
+  // A level needs its state record and its game canvas.
+  void declareNeeds(SceneNeeds& needs) const override;
 
   static void declareFields(FieldList<SceneSystem>& f);
 

@@ -5,6 +5,7 @@
 #include "giraffe/player.h"
 #include "platform/engine/engine.h"
 #include "flow/level_fault.h"
+#include "platform/core/scene_needs.h"
 
 #include <cmath>
 
@@ -58,14 +59,11 @@ void IKFootSolver::onFirstFrame() {
   bCanDance = false;
   bCanMove = false;
 
+  // A name the layers file lacks is the level check's to report (declareNeeds); the ray leaves it out.
   groundMask_ = 0;
   for (const std::string& name : layer) {
     const int index = world().layers().layerOf(name);
-    if (index < 0) {
-      reportFault(*this, "layer", "no layer is named \"" + name + "\"; the ground ray ignores it");
-      continue;
-    }
-    groundMask_ |= layerBit(index);
+    if (index >= 0) groundMask_ |= layerBit(index);
   }
   if (groundMask_ == 0) reportFault(*this, "layer", "no ground layer to cast at; this foot never steps");
   faultIf(!body.get(), *this, "body", "not set; this foot never steps");
@@ -74,6 +72,10 @@ void IKFootSolver::onFirstFrame() {
     reportFault(*this, "otherFoot", "not set; this foot steps without waiting for a partner");
     partnerReported_ = true;
   }
+}
+
+void IKFootSolver::declareNeeds(SceneNeeds& needs) const {
+  for (const std::string& name : layer) needs.layer(name, "layer", "the ground ray does not look for it");
 }
 
 void IKFootSolver::onTick() {

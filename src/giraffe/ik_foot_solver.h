@@ -26,6 +26,8 @@ class IKFootSolver : public Component {
   bool bIsLeftLeg = false;
 
   void onFirstFrame() override;
+  // Each layer its ground ray looks for.
+  void declareNeeds(SceneNeeds& needs) const override;
   void onTick() override;
 
   static void declareFields(FieldList<IKFootSolver>& f);

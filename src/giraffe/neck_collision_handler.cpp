@@ -3,6 +3,7 @@
 #include "giraffe/player.h"
 #include "flow/obstacle.h"
 #include "flow/level_fault.h"
+#include "platform/core/scene_needs.h"
 
 namespace tall {
 
@@ -22,10 +23,12 @@ void NeckCollisionHandler::onCreate() {
   faultIf(!solver, *this, "solver", "no ParticleRope on the same object; the neck hits nothing");
   player = object().getComponentInParent<Player>();
   faultIf(!player, *this, "player", "no Player on the object or above it; neck hits cost no health");
+  // A missing layer is the level check's to report (declareNeeds).
   obstacleLayer_ = world().layers().layerOf(kObstacleLayer);
-  if (obstacleLayer_ < 0) {
-    reportFault(*this, "", std::string("no layer named ") + kObstacleLayer + "; the neck hits nothing");
-  }
+}
+
+void NeckCollisionHandler::declareNeeds(SceneNeeds& needs) const {
+  needs.layer(kObstacleLayer, "", "the neck hits nothing");
 }
 
 void NeckCollisionHandler::onEnable() {

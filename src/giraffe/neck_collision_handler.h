@@ -20,6 +20,8 @@ class NeckCollisionHandler : public Component {
   bool bShouldReceiveCollision = true;
 
   void onCreate() override;
+  // The layer its contacts are reported on.
+  void declareNeeds(SceneNeeds& needs) const override;
   void onEnable() override;
   void onDisable() override;
 

@@ -5,6 +5,7 @@
 #include "flow/level_fault.h"
 #include "flow/run_distance.h"
 #include "giraffe/player.h"
+#include "platform/core/scene_needs.h"
 #include "platform/engine/engine.h"
 
 namespace tall {
@@ -77,11 +78,25 @@ void Interactible::Drop() {
   }
 }
 
+namespace {
+
+// Both levels lay their ground on its own layer (the legs' rays look for it), so the ground is a
+// landing place beside Default bodies and enemies.
+constexpr const char* kLandingLayers[] = {"Default", "Enemy", "Ground"};
+
+}  // namespace
+
 bool Interactible::landsOn(int layer) const {
-  // Both levels lay their ground on its own layer (the legs' rays look for it), so the ground is
-  // a landing place beside Default bodies and enemies.
   const LayerTable& layers = world().layers();
-  return layer == layers.layerOf("Default") || layer == layers.layerOf("Enemy") || layer == layers.layerOf("Ground");
+  for (const char* name : kLandingLayers) {
+    if (layer == layers.layerOf(name)) return true;
+  }
+  return false;
+}
+
+void Interactible::declareNeeds(SceneNeeds& needs) const {
+  for (const char* name : kLandingLayers) needs.layer(name, "", "a landing on it is never seen");
+  for (const std::string& name : layerMask) needs.layer(name, "layerMask", "the landing's blast does not reach it");
 }
 
 void Interactible::onCollisionBegin(const Collision& collision) {

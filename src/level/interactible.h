@@ -40,6 +40,8 @@ class Interactible : public Component {
   // and explosion effects, throws every enemy within explosionRadius, hides the object and
   // scatters its shattered pieces. Later collisions do nothing.
   void onCollisionBegin(const Collision& collision) override;
+  // The layers it lands on, and those its blast reaches (layerMask).
+  void declareNeeds(SceneNeeds& needs) const override;
 
   // The variant index, for tests and the autopilot (-1: none).
   int ActiveChildObjectIndex() const { return activeChildObjectIndex; }

@@ -216,7 +216,9 @@ TEST(Check, ABrokenCopyListsEachFaultWithItsFile) {
   SimRun r = runTallorder("check --assets '" + dir.string() + "'");
   fs::remove_all(dir);
   EXPECT_EQ(r.exitCode, 1) << r.out;
-  EXPECT_NE(r.out.find("scenes/level2.json: no object tagged FinishLine"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("scenes/level2.json: Giraffe PlayerController.finishLine: no active object tagged FinishLine"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("templates/spare.json:2:"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("scenes/level1.json"), std::string::npos) << "the sound level has no fault\n" << r.out;
 }

@@ -15,6 +15,7 @@ class SceneObject;
 class Transform;
 class World;
 class Collider;   // physics: the other collider of a trigger entry
+class SceneNeeds;  // what a component needs of its scene, for the level check
 struct Collision;  // physics: the other body of a collision, its layer and the contact points
 
 // Which of the frame's tick hooks a component's class overrides: only those components join the
@@ -64,6 +65,9 @@ class Component : public Lifetime {
   // Physics callbacks, delivered after the physics step on the main thread.
   virtual void onTriggerEnter(Collider& /*other*/) {}
   virtual void onCollisionBegin(const Collision& /*collision*/) {}
+  // What the component needs of its scene beyond its own fields (another part, an object with a
+  // tag, a layer by name), stated for a check to hold against the scene; most need nothing.
+  virtual void declareNeeds(SceneNeeds& /*needs*/) const {}
 
   // The tick hooks the component's class overrides. A component made without its class known
   // (a bare std::make_unique handed to addComponent) counts as overriding both.

@@ -3,6 +3,7 @@
 #include "enemies/enemy_controller.h"
 #include "flow/level_fault.h"
 #include "giraffe/player.h"
+#include "platform/core/scene_needs.h"
 #include "platform/engine/engine.h"
 
 #include <cmath>
@@ -59,6 +60,11 @@ void EnemySpawner::onCreate() {
   const Vector3 d = gameDirection;
   box->setSize(box->size() + Vector3(std::fabs(d.z), 0.0f, std::fabs(d.x)) * boxColliderSize + kUp * boxColliderSize);
   box->setCenter(Vector3(0.0f, boxColliderSize * 0.5f, 0.0f));
+}
+
+void EnemySpawner::declareNeeds(SceneNeeds& needs) const {
+  needs.layer(kHeadLayer, "", "the head is never told from other colliders, so no lion is sent")
+      .component("Player", "no giraffe to hold the lions' attack positions, so no lion is sent");
 }
 
 void EnemySpawner::OnGameStart() {

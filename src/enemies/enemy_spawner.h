@@ -35,6 +35,7 @@ class EnemySpawner : public Component {
 
   void onCreate() override;
   void onTriggerEnter(Collider& other) override;
+  void declareNeeds(SceneNeeds& needs) const override;
 
   static void declareFields(FieldList<EnemySpawner>& f);
   static void declareHandlers(HubHandlers<EnemySpawner>& h) { h.on(EventManager::StartGame, &EnemySpawner::OnGameStart); }

@@ -4,6 +4,7 @@
 #include "flow/level_fault.h"
 #include "flow/run_distance.h"
 #include "giraffe/player.h"
+#include "platform/core/scene_needs.h"
 
 namespace tall {
 
@@ -11,6 +12,10 @@ void ApproachTrigger::declareFields(FieldList<ApproachTrigger>& f) {
   f.field("distance", &ApproachTrigger::distance);
   f.field("trigger", &ApproachTrigger::trigger);
   f.field("animator", &ApproachTrigger::animator);
+}
+
+void ApproachTrigger::declareNeeds(SceneNeeds& needs) const {
+  needs.component("GameController", "no giraffe to watch, so \"" + trigger + "\" is never set");
 }
 
 void ApproachTrigger::GameStart() {

@@ -24,6 +24,7 @@ class ApproachTrigger : public Component {
   bool BFired() const { return bFired; }
 
   void onLateTick() override;
+  void declareNeeds(SceneNeeds& needs) const override;
 
   static void declareFields(FieldList<ApproachTrigger>& f);
   static void declareHandlers(HubHandlers<ApproachTrigger>& h) { h.on(EventManager::StartGame, &ApproachTrigger::GameStart); }

@@ -4,6 +4,7 @@
 #include "giraffe/player.h"
 #include "level/rope.h"
 #include "flow/level_fault.h"
+#include "platform/core/scene_needs.h"
 #include "platform/engine/engine.h"
 
 namespace tall {
@@ -14,6 +15,11 @@ void BeeHive::SceneStart() {
   bShouldAffected = true;
   Interactible::SceneStart();
   activeChildObjectIndex = 0;
+}
+
+void BeeHive::declareNeeds(SceneNeeds& needs) const {
+  Interactible::declareNeeds(needs);
+  needs.layer("GiraffeHead", "", "the head never touches it, so it never costs a heart");
 }
 
 void BeeHive::onTriggerEnter(Collider& other) {

@@ -14,6 +14,7 @@ class BeeHive : public Interactible {
 
   void Drop() override;
   void onTriggerEnter(Collider& other) override;
+  void declareNeeds(SceneNeeds& needs) const override;
 
   bool BIsDropped() const { return bIsDropped; }
   // Whether a head has touched it (and so taken a heart), for tallies of stings.

@@ -2,6 +2,7 @@
 
 #include "flow/level_fault.h"
 #include "level/bird.h"
+#include "platform/core/scene_needs.h"
 #include "platform/core/world.h"
 
 namespace tall {
@@ -13,6 +14,10 @@ void BirdCollision::GameStart() {
   } else {
     reportFault(*this, "birdCollider", "no Collider; the head cannot touch the bird");
   }
+}
+
+void BirdCollision::declareNeeds(SceneNeeds& needs) const {
+  needs.layer("GiraffeHead", "", "the head never touches the bird, so it never drops its item");
 }
 
 void BirdCollision::onTriggerEnter(Collider& other) {

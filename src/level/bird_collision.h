@@ -15,6 +15,7 @@ class BirdCollision : public Component {
   TALL_HUB_HANDLERS(BirdCollision)
 
   void onTriggerEnter(Collider& other) override;
+  void declareNeeds(SceneNeeds& needs) const override;
 
   static void declareFields(FieldList<BirdCollision>&) {}
   static void declareHandlers(HubHandlers<BirdCollision>& h) { h.on(EventManager::StartGame, &BirdCollision::GameStart); }

@@ -3,6 +3,7 @@
 #include "flow/game_controller.h"
 #include "level/rope.h"
 #include "flow/level_fault.h"
+#include "platform/core/scene_needs.h"
 #include "platform/engine/engine.h"
 
 namespace tall {
@@ -26,6 +27,11 @@ void Fruit::SceneStart() {
       break;
     }
   }
+}
+
+void Fruit::declareNeeds(SceneNeeds& needs) const {
+  Interactible::declareNeeds(needs);
+  needs.layer("GiraffeHead", "", "the head never eats it");
 }
 
 void Fruit::onTriggerEnter(Collider& other) {

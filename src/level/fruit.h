@@ -16,6 +16,7 @@ class Fruit : public Interactible {
 
   void Drop() override;
   void onTriggerEnter(Collider& other) override;
+  void declareNeeds(SceneNeeds& needs) const override;
 
   bool BIsDropped() const { return bIsDropped; }
 

@@ -2,6 +2,7 @@
 
 #include "flow/sound_names.h"
 #include "flow/level_fault.h"
+#include "platform/core/scene_needs.h"
 #include "platform/engine/engine.h"
 #include "platform/mesh/mesh_renderer.h"
 
@@ -19,6 +20,11 @@ void Rope::declareFields(FieldList<Rope>& f) {
 }
 
 void Rope::SceneStart() { col = object().getComponent<Collider>(); }
+
+void Rope::declareNeeds(SceneNeeds& needs) const {
+  Interactible::declareNeeds(needs);
+  needs.layer("RopeCutter", "", "no cutter is told from other colliders, so the rope is never cut");
+}
 
 void Rope::onTriggerEnter(Collider& other) {
   if (!onLayer(other.object(), "RopeCutter")) return;

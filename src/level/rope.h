@@ -20,6 +20,7 @@ class Rope : public Interactible {
   // Drops what hangs from a cut rope (once) and shrinks the whole assembly to nothing in 0.7 s.
   void ResetRope();
   void onTriggerEnter(Collider& other) override;
+  void declareNeeds(SceneNeeds& needs) const override;
 
   bool BIsCut() const { return bIsCut; }
 

@@ -1,5 +1,6 @@
 // As a scene starts the game says, one line each, what its parts need of it and do not find: a
-// level's state record and canvas, a giraffe and an end level, the layers wall pieces and legs use.
+// level's state record and canvas, a giraffe and an end level, the layers wall pieces, legs, fruit,
+// hives, birds, ropes and lion spawners use.
 #include "flow/flow_fixture.h"
 #include "flow/level_fault.h"
 #include "platform/log/log.h"
@@ -32,6 +33,10 @@ json foot(const char* layer) {
   return {{"name", "Foot"},
           {"components",
            {{{"type", "IKFootSolver"}, {"layer", json::array({layer})}, {"body", "Foot"}, {"giraffe", "Foot"}, {"otherFoot", "Foot"}}}}};
+}
+
+json withComponent(const char* name, const char* type) {
+  return {{"name", name}, {"components", {{{"type", "BoxCollider"}, {"isTrigger", true}}, {{"type", type}}}}};
 }
 
 struct Expected {
@@ -99,7 +104,27 @@ INSTANTIATE_TEST_SUITE_P(
                   json::array({sceneSystem("Logo"), foot("Grund")}),
                   kAllLayers,
                   false,
-                  {{"IKFootSolver", "layer", "no layer is named \"Grund\""}}}),
+                  {{"IKFootSolver", "layer", "no layer is named \"Grund\""}}},
+        // What the head touches tells the head by its layer, a rope its cutter; a lion spawner
+        // places its lions at the giraffe, an approach trigger watches the level's giraffe.
+        NeedsCase{"WhatTheHeadOrACutterTouchesNeedsItsLayer",
+                  json::array({sceneSystem("Logo"), withComponent("Fruit", "Fruit"), withComponent("Hive", "BeeHive"),
+                               withComponent("Bird", "BirdCollision"), withComponent("Rope", "Rope"),
+                               withComponent("Spawner", "EnemySpawner")}),
+                  R"({"layers": {"0": "Default", "9": "Obstacle", "12": "Enemy", "13": "Ground"}})",
+                  false,
+                  {{"Fruit", "", "no layer is named \"GiraffeHead\""},
+                   {"BeeHive", "", "no layer is named \"GiraffeHead\""},
+                   {"BirdCollision", "", "no layer is named \"GiraffeHead\""},
+                   {"EnemySpawner", "", "no layer is named \"GiraffeHead\""},
+                   {"Rope", "", "no layer is named \"RopeCutter\""}}},
+        NeedsCase{"ALionSpawnerAndAnApproachTriggerNeedTheLevelsGiraffe",
+                  json::array({sceneSystem("Game"), withComponent("Spawner", "EnemySpawner"),
+                               withComponent("Cutter", "ApproachTrigger")}),
+                  kAllLayers,
+                  true,
+                  {{"EnemySpawner", "", "no Player in the scene"},
+                   {"ApproachTrigger", "", "no GameController in the scene"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

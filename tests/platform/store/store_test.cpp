@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tall {
@@ -191,6 +192,46 @@ TEST_F(StoreTest, GamesSharingTheFileLoseNothingAndSetNothingAside) {
     EXPECT_EQ(after.getInt("b" + std::to_string(k), -1), kSaves - 10 + k) << "b's last save of each key is kept";
   }
   EXPECT_EQ(log_.lines().size(), 0u);
+}
+
+// The same over processes (two games are two processes, each with its own lock and file handles):
+// two writers of the real store and a reader, on one file for a while (scripts/save-race runs
+// them for as long as it is told).
+TEST_F(StoreTest, GamesInTwoProcessesSavingOneFileLoseNothingAndSetNothingAside) {
+  const std::string exe = TALL_SAVE_RACE_EXE;
+  auto start = [&](const std::string& args) { return popen(("'" + exe + "' " + args + " 2>&1").c_str(), "r"); };
+  const std::string file = "'" + file_ + "'";
+  FILE* a = start("writer " + file + " a 1.5");
+  FILE* b = start("writer " + file + " b 1.5");
+  FILE* reader = start("reader " + file + " 1.5");
+  ASSERT_TRUE(a && b && reader);
+  struct Ended {
+    int exitCode;
+    nlohmann::json figures;
+    std::string out;
+  };
+  auto finish = [](FILE* pipe) {
+    Ended e{-1, nullptr, ""};
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe)) e.out.append(buf, n);
+    const int status = pclose(pipe);
+    e.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    e.figures = nlohmann::json::parse(e.out, nullptr, false);
+    return e;
+  };
+  const Ended wa = finish(a), wb = finish(b), r = finish(reader);
+  EXPECT_EQ(wa.exitCode, 0) << wa.out;
+  EXPECT_EQ(wb.exitCode, 0) << wb.out;
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  ASSERT_TRUE(wa.figures.is_object() && wb.figures.is_object() && r.figures.is_object()) << wa.out << wb.out << r.out;
+  EXPECT_GT(wa.figures["saves"].get<int>(), 10) << "the writers saved while the other did";
+  EXPECT_GT(wb.figures["saves"].get<int>(), 10);
+  EXPECT_GT(r.figures["reads"].get<int>(), 10) << "the reader read while they saved";
+  EXPECT_EQ(folderListing(dir_), std::vector<std::string>{"settings.json"}) << "nothing set aside, no temporary left";
+
+  const Ended v = finish(start("verify " + file + " a=" + std::to_string(wa.figures["last"].get<int>()) +
+                               " b=" + std::to_string(wb.figures["last"].get<int>())));
+  EXPECT_EQ(v.exitCode, 0) << "each writer's last save of each of its keys is in the file: " << v.out;
 }
 
 TEST_F(StoreTest, MissingFoldersAreCreatedAtTheFirstWrite) {

@@ -1,5 +1,6 @@
 #include "sim.h"
 
+#include "flow/scene_system.h"
 #include "game/samples.h"
 #include "host/game_session.h"
 #include "level_report.h"
@@ -35,14 +36,19 @@ int runSim(const std::vector<std::string>& args) {
   if (o.soakLoads > 0) return runSoak(*session, SoakOptions{o.soakLoads, o.soakFrames, o.dt});
   if (o.report) return runReport(*session, o.session.scene, static_cast<float>(o.dt), o.session.seed, stdout);
 
-  const int64_t frames = o.frames ? *o.frames : static_cast<int64_t>(std::llround((o.seconds ? *o.seconds : 10.0) / o.dt));
   const SceneManager& scenes = session->engine().scenes;
+  const int64_t frames = o.frames ? *o.frames : static_cast<int64_t>(std::llround((o.seconds ? *o.seconds : 10.0) / o.dt));
   for (int64_t i = 0; i < frames; ++i) {
     session->runFrame(static_cast<float>(o.dt));
     // A level of the build that cannot be loaded is the content's fault: a check stops there.
     if (!scenes.refusals().empty()) {
       session->finish();
       return fail(scenes.refusals().front());
+    }
+    // So is a build list without a level, which the loading scene says on screen.
+    if (const SceneSystem* flow = SceneSystem::instance.get(); flow && !flow->LoadFault().empty()) {
+      session->finish();
+      return fail(session->engine().config().assetsRoot + "/" + flow->LoadFault());
     }
   }
 

@@ -109,6 +109,7 @@ bool SceneSystem::loadLevelOrTheNextThatLoads(int completedLevels) {
 
 void SceneSystem::showLoadFault(const std::string& message) {
   logError(message);
+  loadFault_ = message;
   if (Text* text = loadFaultText.get()) {
     text->fontSize = std::min(text->fontSize, 26.0f);
     text->setText("CANNOT LOAD A LEVEL\n" + message.substr(message.find(':') == std::string::npos ? 0 : message.find(':') + 2));

@@ -7,6 +7,8 @@
 #include "platform/routines/routines.h"
 #include "platform/scene/scene.h"
 
+#include <string>
+
 namespace tall {
 
 // The stored number of completed levels.
@@ -38,6 +40,9 @@ class SceneSystem : public Component {
   void RestartLevel();
 
   float LoadingProgress() const { return loadingProgress; }
+  // What the loading scene shows when it can load no level ("build.json holds no level scene"),
+  // else empty: a headless host ends its run with it.
+  const std::string& LoadFault() const { return loadFault_; }
 
   void onCreate() override;
   // Checks what every part of the scene needs of it first (one fault line per need not met).
@@ -56,6 +61,7 @@ class SceneSystem : public Component {
   void showLoadFault(const std::string& message);
 
   float loadingProgress = 0.0f;
+  std::string loadFault_;
 };
 
 }  // namespace tall

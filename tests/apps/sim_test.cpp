@@ -168,6 +168,14 @@ TEST_F(SimTest, ALevelThatCannotLoadEndsTheRunWithExitCode2NamingTheFile) {
   }
 }
 
+TEST_F(SimTest, ABuildListWithoutALevelEndsTheRunWithExitCode2NamingIt) {
+  BrokenLevelCopy copy("");
+  std::ofstream(copy.dir / "build.json", std::ios::trunc) << R"({"scenes": ["scenes/logo.json", "scenes/loading.json"]})";
+  const SimRun r = runTallorder("sim --assets '" + copy.dir.string() + "' --seconds 4 --settings '" + settings.string() + "'");
+  EXPECT_EQ(r.exitCode, 2) << r.out;
+  EXPECT_NE(r.out.find("build.json holds no level scene"), std::string::npos) << r.out;
+}
+
 // Levels in a cycle: a line per level load, and the same level holds the same each time it loads.
 TEST_F(SimTest, TheSoakPrintsEachLevelLoadAndFindsNoGrowth) {
   SimRun r = runTallorder(common() + " --soak 4 --soak-frames 30 --play");

@@ -79,6 +79,8 @@ bool SceneManager::loadBuildList(std::string& error) {
       }
     }
     const Json& list = root["scenes"];
+    // Nothing to start with: every host would fail on a scene index that names no file.
+    if (list.empty()) fail("/scenes", "scenes", "expected at least one scene asset path, found an empty array");
     for (size_t i = 0; i < list.size(); ++i) {
       if (list[i].is_string() && !list[i].get_ref<const std::string&>().empty()) {
         scenes.push_back(list[i].get<std::string>());

@@ -65,6 +65,7 @@ TEST_F(SceneManagerTest, BuildListFaultsNameTheFileAndKeepTheList) {
       {"{\"scenes\": [\"a.json\",\n  3]}", "build.json:2:3: scenes[1]: expected a scene asset path, found 3"},
       {"{\"scenes\": \"a.json\"}", "build.json:1:12: scenes: expected {\"scenes\": [\"scenes/logo.json\", ...]}"},
       {"[]", "build.json:1:1: scenes: expected {\"scenes\""},
+      {"{\"scenes\": []}", "build.json:1:12: scenes: expected at least one scene asset path, found an empty array"},
       {"{\"scenes\": [\"a.json\"],\n \"scene\": 1}", "build.json:2:11: scene: unknown key; the build list has only \"scenes\" (did you mean scenes?)"},
       {"{\"scenes\": [", "build.json:1:13: JSON syntax error"},
   };

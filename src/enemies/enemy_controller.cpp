@@ -46,6 +46,23 @@ Enemy* EnemyController::enemyBody() {
 
 void EnemyController::onCreate() {
   faultIf(!root(), *this, "", "the lion object has no parent; there is no enemy root to move");
+  // The grip on the giraffe is made now, switched off, and only switched on and off while the lion
+  // lives: a joint added in the frame the lion lands would come from the heap.
+  Enemy* body = enemyBody();
+  if (SceneObject* head = body ? body->Head() : nullptr) {
+    auto joint = makeComponent<FixedJoint>();
+    joint->setEnabled(false);
+    fixedJoint = &static_cast<FixedJoint&>(head->addComponent(std::move(joint)));
+  }
+  // The sign starts hidden; woken once now, its meshes are built at load rather than in the frame
+  // it first blinks.
+  if (transform().childCount() > kWarningSignChild) {
+    SceneObject& sign = transform().child(kWarningSignChild)->object();
+    if (!sign.activeSelf()) {
+      sign.setActive(true);
+      sign.setActive(false);
+    }
+  }
 }
 
 void EnemyController::declareHandlers(HubHandlers<EnemyController>& h) {
@@ -160,10 +177,10 @@ void EnemyController::Attach() {
   }
   bIsAttacking = true;
   r->setParent(&target->transform(), true);
-  if (SceneObject* head = body ? body->Head() : nullptr) {
-    FixedJoint& joint = head->addComponent<FixedJoint>();
-    joint.setConnectedBody(holder);
-    fixedJoint = &joint;
+  if (FixedJoint* joint = fixedJoint.get()) {
+    // Made from the poses of this moment: the lion holds on where it landed.
+    joint->setConnectedBody(holder);
+    joint->setEnabled(true);
   }
   if (body) body->RagdollActive(true, true);
   engine().routines.start(*this, AttackTimer());
@@ -189,8 +206,10 @@ Routine EnemyController::ToggleWarningSign() {
 void EnemyController::StopAttack() {
   bIsAttacking = false;
   engine().routines.stopAll(*this);
-  if (FixedJoint* joint = fixedJoint.get()) world().destroy(*joint);
-  fixedJoint.reset();
+  if (FixedJoint* joint = fixedJoint.get()) {
+    joint->setEnabled(false);
+    joint->setConnectedBody(nullptr);
+  }
   if (SceneObject* sign = warningSign.get()) sign->setActive(false);
   if (Transform* r = root()) r->setParent(nullptr, true);
 }

@@ -76,6 +76,7 @@ class EnemyController : public Component {
   bool bCanCheckForAttackTime = true;
   ObjectRef warningSign;
   float attackStartTime = 0.0f;
+  // On the head bone from creation, switched on only while the lion hangs on the giraffe.
   Handle<FixedJoint> fixedJoint;
   // True from OnWin or OnLose on: no lion leaps, attaches or kills after the game has ended.
   bool bGameOver = false;

@@ -22,7 +22,12 @@ class LionAttack : public LionTest {
     framesUntil([&] { return lionRootT().position().y > 1e-4f; });
     return engine().clock.time();
   }
-  FixedJoint* headJoint() { return object("LionRoot/Lion/Body/Head").getComponent<FixedJoint>(); }
+  // The joint that holds the head to the giraffe, while one does (the lion's grip is switched on
+  // and off, never added or destroyed while it lives).
+  FixedJoint* headJoint() {
+    FixedJoint* grip = object("LionRoot/Lion/Body/Head").getComponent<FixedJoint>();
+    return grip && grip->isActiveAndEnabled() ? grip : nullptr;
+  }
   bool hangingOn(const char* attackPosition) {
     return lionRootT().parent() == &this->attackPosition(attackPosition) && headJoint() != nullptr &&
            headJoint()->connectedBody() == this->attackPosition(attackPosition).object().getComponent<Rigidbody>();

@@ -79,6 +79,7 @@ void EnemyController::onFirstFrame() {
   faultIf(!player, *this, "player", "no active Player in the scene; the lion has nothing to attack");
   if (transform().childCount() > kWarningSignChild) {
     warningSign = &transform().child(kWarningSignChild)->object();
+    signHeight = warningSign->transform().localPosition().y;
   } else {
     reportFault(*this, "", "the lion object has no child " + std::to_string(kWarningSignChild) + " for the warning sign");
   }
@@ -99,6 +100,9 @@ void EnemyController::onLateTick() {
   if (bIsAttacking && bCanCheckForAttackTime && (now - attackStartTime) / attackDuration > warningSignTogglePercent) {
     bCanCheckForAttackTime = false;
     if (SceneObject* sign = warningSign.get()) {
+      // Straight above the lion by the sign's authored height, whichever way the leap tilted the
+      // lion: carried along the lion's own tilted up, the sign of a side lane ends up out of view.
+      sign->transform().setPosition(transform().position() + Vector3(0.0f, signHeight, 0.0f));
       if (Camera* camera = mainCamera(world())) {
         const Vector3 forward = camera->transform().forward();
         sign->transform().setRotation(lookRotation(forward, camera->transform().up()));

@@ -75,6 +75,8 @@ class EnemyController : public Component {
   bool bIsExploded = false;
   bool bCanCheckForAttackTime = true;
   ObjectRef warningSign;
+  // How high above the lion object the sign was authored; it shows that high above the lion.
+  float signHeight = 0.0f;
   float attackStartTime = 0.0f;
   // On the head bone from creation, switched on only while the lion hangs on the giraffe.
   Handle<FixedJoint> fixedJoint;

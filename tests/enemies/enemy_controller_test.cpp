@@ -83,6 +83,10 @@ TEST_F(LionAttack, TheSignBlinksOnAndOffForEqualTimesFacingTheCameraUntilTheAtta
   framesUntil([&] { return warningSign().activeSelf(); });
   Camera* camera = engine().world.find("MainCamera")->getComponent<Camera>();
   expectNearV(warningSign().transform().forward(), camera->transform().forward(), "the sign faces the way the camera looks");
+  // The leap pitched the lion up towards its position; the sign stands straight above it all the same.
+  ASSERT_GT(std::abs(lion().transform().up().x) + std::abs(lion().transform().up().z), 0.1f) << "the lion hangs tilted";
+  expectNearV(warningSign().transform().position(), lion().transform().position() + Vector3(0.0f, 1.0f, 0.0f),
+              "the sign above the lion by its authored height");
   std::string seen;
   for (int i = 0; i < 16; ++i) {
     seen += warningSign().activeSelf() ? '#' : '.';

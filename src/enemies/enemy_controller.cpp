@@ -46,6 +46,23 @@ Enemy* EnemyController::enemyBody() {
 
 void EnemyController::onCreate() {
   faultIf(!root(), *this, "", "the lion object has no parent; there is no enemy root to move");
+  // The grip on the giraffe is made now, switched off, and only switched on and off while the lion
+  // lives: a joint added in the frame the lion lands would come from the heap.
+  Enemy* body = enemyBody();
+  if (SceneObject* head = body ? body->Head() : nullptr) {
+    auto joint = makeComponent<FixedJoint>();
+    joint->setEnabled(false);
+    fixedJoint = &static_cast<FixedJoint&>(head->addComponent(std::move(joint)));
+  }
+  // The sign starts hidden; woken once now, its meshes are built at load rather than in the frame
+  // it first blinks.
+  if (transform().childCount() > kWarningSignChild) {
+    SceneObject& sign = transform().child(kWarningSignChild)->object();
+    if (!sign.activeSelf()) {
+      sign.setActive(true);
+      sign.setActive(false);
+    }
+  }
 }
 
 void EnemyController::declareHandlers(HubHandlers<EnemyController>& h) {
@@ -62,6 +79,7 @@ void EnemyController::onFirstFrame() {
   faultIf(!player, *this, "player", "no active Player in the scene; the lion has nothing to attack");
   if (transform().childCount() > kWarningSignChild) {
     warningSign = &transform().child(kWarningSignChild)->object();
+    signHeight = warningSign->transform().localPosition().y;
   } else {
     reportFault(*this, "", "the lion object has no child " + std::to_string(kWarningSignChild) + " for the warning sign");
   }
@@ -82,6 +100,9 @@ void EnemyController::onLateTick() {
   if (bIsAttacking && bCanCheckForAttackTime && (now - attackStartTime) / attackDuration > warningSignTogglePercent) {
     bCanCheckForAttackTime = false;
     if (SceneObject* sign = warningSign.get()) {
+      // Straight above the lion by the sign's authored height, whichever way the leap tilted the
+      // lion: carried along the lion's own tilted up, the sign of a side lane ends up out of view.
+      sign->transform().setPosition(transform().position() + Vector3(0.0f, signHeight, 0.0f));
       if (Camera* camera = mainCamera(world())) {
         const Vector3 forward = camera->transform().forward();
         sign->transform().setRotation(lookRotation(forward, camera->transform().up()));
@@ -160,10 +181,10 @@ void EnemyController::Attach() {
   }
   bIsAttacking = true;
   r->setParent(&target->transform(), true);
-  if (SceneObject* head = body ? body->Head() : nullptr) {
-    FixedJoint& joint = head->addComponent<FixedJoint>();
-    joint.setConnectedBody(holder);
-    fixedJoint = &joint;
+  if (FixedJoint* joint = fixedJoint.get()) {
+    // Made from the poses of this moment: the lion holds on where it landed.
+    joint->setConnectedBody(holder);
+    joint->setEnabled(true);
   }
   if (body) body->RagdollActive(true, true);
   engine().routines.start(*this, AttackTimer());
@@ -189,8 +210,10 @@ Routine EnemyController::ToggleWarningSign() {
 void EnemyController::StopAttack() {
   bIsAttacking = false;
   engine().routines.stopAll(*this);
-  if (FixedJoint* joint = fixedJoint.get()) world().destroy(*joint);
-  fixedJoint.reset();
+  if (FixedJoint* joint = fixedJoint.get()) {
+    joint->setEnabled(false);
+    joint->setConnectedBody(nullptr);
+  }
   if (SceneObject* sign = warningSign.get()) sign->setActive(false);
   if (Transform* r = root()) r->setParent(nullptr, true);
 }

@@ -75,7 +75,10 @@ class EnemyController : public Component {
   bool bIsExploded = false;
   bool bCanCheckForAttackTime = true;
   ObjectRef warningSign;
+  // How high above the lion object the sign was authored; it shows that high above the lion.
+  float signHeight = 0.0f;
   float attackStartTime = 0.0f;
+  // On the head bone from creation, switched on only while the lion hangs on the giraffe.
   Handle<FixedJoint> fixedJoint;
   // True from OnWin or OnLose on: no lion leaps, attaches or kills after the game has ended.
   bool bGameOver = false;

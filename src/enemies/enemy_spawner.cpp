@@ -51,6 +51,7 @@ void EnemySpawner::declareFields(FieldList<EnemySpawner>& f) {
 }
 
 void EnemySpawner::onCreate() {
+  PoolEnemies();
   spawnerCollider = object().getComponent<BoxCollider>();
   BoxCollider* box = spawnerCollider.get();
   if (faultIf(!box, *this, "", "no BoxCollider; the head cannot set the spawner off")) return;
@@ -80,15 +81,25 @@ void EnemySpawner::onTriggerEnter(Collider& other) {
   SpawnEnemyV2();
 }
 
+Vector3 EnemySpawner::spawnPosition(const EnemySpawnInfo& info, const SceneObject& lionTemplate) const {
+  const Vector3 d = gameDirection;
+  const Vector3 side = glm::cross(d, kUp);
+  const Vector3 spawner = transform().position();
+  // The lion object, not its root, stands at the lane's height.
+  const float lionHeight = lionTemplate.transform().child(0)->localPosition().y;
+  Vector3 base = spawner;
+  if (info.spawnLocation == Socket::LEFT) base = spawner + side * spawnOffsetHorizontal;
+  if (info.spawnLocation == Socket::RIGHT) base = spawner - side * spawnOffsetHorizontal;
+  return base - d * spawnOffsetForward - Vector3(0.0f, lionHeight, 0.0f);
+}
+
 // Algorithm:
-//   1. Take the template (the first of enemiesToSpawn), the giraffe and its attack-position
-//      holder (the Player's last child), afresh at each spawn.
-//   2. For each spawn entry i not in lane NONE: the lane's base (the spawner, or to its side along
-//      d x up), moved back along d by spawnOffsetForward and down by the lion object's height in
-//      the template, so the lion object stands at the base's height.
-//   3. Create the lion there looking along d, name it after its lane and i, and hand its
-//      controller the lane's attack position, the entry's speed and attack, and d.
-void EnemySpawner::SpawnEnemyV2() {
+//   1. Take the template (the first of enemiesToSpawn); a missing one, or one whose first child
+//      has no EnemyController, is reported once and pools nothing.
+//   2. For each spawn the spawner can make (the head's, and the start's when bSpawnAtStart), for
+//      each spawn entry i not in lane NONE: create the lion at its spawn point looking along d,
+//      name it after its lane and i, and switch it off before its first frame.
+void EnemySpawner::PoolEnemies() {
   const SceneObject* lionTemplate = enemiesToSpawn.empty() ? nullptr : enemiesToSpawn.front().get();
   if (!lionTemplate) {
     reportFault(*this, "enemiesToSpawn",
@@ -101,44 +112,70 @@ void EnemySpawner::SpawnEnemyV2() {
                 "the first child of template " + lionTemplate->name() + " has no EnemyController; no lion spawns");
     return;
   }
+  std::vector<size_t> entries;
+  for (size_t i = 0; i < spawnInfos.size(); ++i) {
+    const Socket socket = spawnInfos[i].spawnLocation;
+    if (socket == Socket::NONE) continue;
+    const int lane = static_cast<int>(socket);
+    if (lane < 0 || lane > 2) {
+      reportFault(*this, "spawnInfos", "entry " + std::to_string(i) + " names no lane; that lion is skipped");
+      continue;
+    }
+    entries.push_back(i);
+  }
+  lionsPerSpawn = entries.size();
+  const int spawns = bSpawnAtStart ? 2 : 1;
+  const Quaternion facing = lookRotation(gameDirection, kUp);
+  pool.reserve(lionsPerSpawn * static_cast<size_t>(spawns));
+  for (int s = 0; s < spawns; ++s) {
+    for (size_t i : entries) {
+      const EnemySpawnInfo& info = spawnInfos[i];
+      SceneObject& lion = instantiate(world(), *lionTemplate, spawnPosition(info, *lionTemplate), facing);
+      lion.setName(namePrefix(info.spawnLocation) + std::to_string(i));
+      // Off before its first frame: the lion takes its giraffe, its sign and its pose when it is sent.
+      lion.setActive(false);
+      pool.push_back({Handle<SceneObject>(&lion), i});
+    }
+  }
+}
+
+// Algorithm:
+//   1. Take the giraffe and its attack-position holder (the Player's last child) afresh.
+//   2. For each lion of the next set: a lane missing under the holder is reported and that lion
+//      stays off. Otherwise put it at its spawn point looking along d, hand its controller the
+//      lane's attack position, the entry's speed and attack, and d, and switch it on.
+void EnemySpawner::SpawnEnemyV2() {
+  if (lionsPerSpawn == 0 || spawned + lionsPerSpawn > pool.size()) return;  // nothing pooled, or every set sent
+  const SceneObject* lionTemplate = enemiesToSpawn.front().get();
   Player* giraffe = world().findFirstActive<Player>();
   const Transform* holder = nullptr;
   if (giraffe && giraffe->transform().childCount() > 0) {
     holder = giraffe->transform().child(giraffe->transform().childCount() - 1);
   }
-
-  const Vector3 d = gameDirection;
-  const Vector3 side = glm::cross(d, kUp);
-  const Vector3 spawner = transform().position();
-  const float lionHeight = lionInTemplate->localPosition().y;
-  for (size_t i = 0; i < spawnInfos.size(); ++i) {
-    const EnemySpawnInfo& info = spawnInfos[i];
-    if (info.spawnLocation == Socket::NONE) continue;
+  const Quaternion facing = lookRotation(gameDirection, kUp);
+  for (size_t k = spawned; k < spawned + lionsPerSpawn; ++k) {
+    const PooledLion& pooled = pool[k];
+    SceneObject* lion = pooled.root.get();
+    if (!lion || !lionTemplate) continue;  // destroyed since the level loaded
+    const EnemySpawnInfo& info = spawnInfos[pooled.info];
     const int lane = static_cast<int>(info.spawnLocation);
-    if (lane < 0 || lane > 2) {
-      reportFault(*this, "spawnInfos", "entry " + std::to_string(i) + " names no lane; that lion is skipped");
-      continue;
-    }
     if (!holder || holder->childCount() <= lane) {
       reportFault(*this, "",
                   std::string(giraffe ? "the giraffe's attack positions (its last child) have" : "there is no Player, so") +
-                      " no attack position " + std::to_string(lane) + " for " + namePrefix(info.spawnLocation) +
-                      std::to_string(i) + "; that lion is skipped");
+                      " no attack position " + std::to_string(lane) + " for " + lion->name() + "; that lion is skipped");
       continue;
     }
-    Vector3 base = spawner;
-    if (info.spawnLocation == Socket::LEFT) base = spawner + side * spawnOffsetHorizontal;
-    if (info.spawnLocation == Socket::RIGHT) base = spawner - side * spawnOffsetHorizontal;
-    const Vector3 position = base - d * spawnOffsetForward - Vector3(0.0f, lionHeight, 0.0f);
-
-    SceneObject& lion = instantiate(world(), *lionTemplate, position, lookRotation(d, kUp));
-    lion.setName(namePrefix(info.spawnLocation) + std::to_string(i));
-    EnemyController* controller = lion.transform().child(0)->object().getComponent<EnemyController>();
+    Transform* lionChild = lion->transform().childCount() > 0 ? lion->transform().child(0) : nullptr;
+    EnemyController* controller = lionChild ? lionChild->object().getComponent<EnemyController>() : nullptr;
+    if (!controller) continue;
+    lion->transform().setPositionAndRotation(spawnPosition(info, *lionTemplate), facing);
     controller->attackPos = &holder->child(lane)->object();
     controller->RunSpeed(info.runSpeed);
     controller->AttackDuration(info.attackDuration);
-    controller->RunDirection(d);
+    controller->RunDirection(gameDirection);
+    lion->setActive(true);
   }
+  spawned += lionsPerSpawn;
 }
 
 }  // namespace tall

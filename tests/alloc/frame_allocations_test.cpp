@@ -2,9 +2,9 @@
 // replaces the global allocator with one that counts, and the count must stay at zero over the
 // frames played. It is a binary of its own so that the counting allocator touches no other test.
 //
-// To see where a failing frame allocates, run it with TALL_ALLOC_TRACE=N: the first N counted
-// allocations print their call stacks to stderr (`addr2line -Cfe build/tests/tests_alloc` reads
-// the offsets).
+// To see where a failing frame allocates, run it with TALL_ALLOC_TRACE=N: the first N allocations
+// of the frames that count against the test print their call stacks to stderr
+// (`addr2line -Cfe build/tests/tests_alloc` reads the offsets).
 #include "alloc/allocation_count.h"
 #include "autopilot/autopilot_fixture.h"
 
@@ -28,18 +28,35 @@ std::atomic<long> gAllocations{0};
 long gTracesLeft = 0;
 thread_local bool tTracing = false;
 
+// The call stacks of one frame's allocations, kept (without allocating) until the frame is known to
+// count: a frame in which content comes to life may allocate, and its stacks are dropped.
+constexpr int kStackDepth = 32;
+constexpr int kStacksPerFrame = 256;
+struct Stack {
+  void* frames[kStackDepth];
+  int depth;
+};
+Stack gStacks[kStacksPerFrame];
+int gStackCount = 0;
+
 void count() {
   if (!gCounting.load(std::memory_order_relaxed)) return;
   gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (gTracesLeft <= 0 || tTracing) return;
+  if (gTracesLeft <= 0 || tTracing || gStackCount >= kStacksPerFrame) return;
   tTracing = true;
-  --gTracesLeft;
-  void* frames[32];
-  const int n = backtrace(frames, 32);
-  static const char kHead[] = "--- heap allocation in a counted frame:\n";
-  [[maybe_unused]] const ssize_t w = write(STDERR_FILENO, kHead, sizeof kHead - 1);
-  backtrace_symbols_fd(frames, n, STDERR_FILENO);
+  Stack& s = gStacks[gStackCount++];
+  s.depth = backtrace(s.frames, kStackDepth);
   tTracing = false;
+}
+
+// Prints the kept stacks of the frame just played (when it counts) and forgets them.
+void flushStacks(bool counts) {
+  for (int i = 0; counts && i < gStackCount && gTracesLeft > 0; ++i, --gTracesLeft) {
+    static const char kHead[] = "--- heap allocation in a counted frame:\n";
+    [[maybe_unused]] const ssize_t w = write(STDERR_FILENO, kHead, sizeof kHead - 1);
+    backtrace_symbols_fd(gStacks[i].frames, gStacks[i].depth, STDERR_FILENO);
+  }
+  gStackCount = 0;
 }
 
 void* allocate(std::size_t n) {
@@ -90,6 +107,7 @@ void tall::alloc_test::beginCounting() {
 }
 long tall::alloc_test::endCounting() {
   gCounting = false;
+  flushStacks(true);  // every allocation of a counted stretch counts against it
   return gAllocations.exchange(0);
 }
 
@@ -159,10 +177,16 @@ class FrameAllocations : public testing::AutopilotTest {
       engine().runFrame(kFrame);
       gCounting = false;
       const long n = gAllocations.exchange(0);
-      if (n > 0 && tracing_) std::fprintf(stderr, "--- %ld allocations in the frame that ended at %.3f s\n", n, engine().clock.time());
-      if (!pastFinish && outcome().finishLines == 0) {
+      const bool inRun = !pastFinish && outcome().finishLines == 0;
+      const bool creation = !inRun && engine().world.componentsWoken() != woken;
+      if (n > 0 && tracing_ && !creation) {
+        std::fprintf(stderr, "--- %ld allocations in the frame that ended at %.3f s (%s)\n", n, engine().clock.time(),
+                     inRun ? "the run" : "the end level");
+      }
+      flushStacks(!creation);
+      if (inRun) {
         run.add(n, engine().clock.time());
-      } else if (engine().world.componentsWoken() != woken) {
+      } else if (creation) {
         ++creationFrames;
       } else {
         endLevel.add(n, engine().clock.time());

@@ -22,7 +22,12 @@ class LionAttack : public LionTest {
     framesUntil([&] { return lionRootT().position().y > 1e-4f; });
     return engine().clock.time();
   }
-  FixedJoint* headJoint() { return object("LionRoot/Lion/Body/Head").getComponent<FixedJoint>(); }
+  // The joint that holds the head to the giraffe, while one does (the lion's grip is switched on
+  // and off, never added or destroyed while it lives).
+  FixedJoint* headJoint() {
+    FixedJoint* grip = object("LionRoot/Lion/Body/Head").getComponent<FixedJoint>();
+    return grip && grip->isActiveAndEnabled() ? grip : nullptr;
+  }
   bool hangingOn(const char* attackPosition) {
     return lionRootT().parent() == &this->attackPosition(attackPosition) && headJoint() != nullptr &&
            headJoint()->connectedBody() == this->attackPosition(attackPosition).object().getComponent<Rigidbody>();
@@ -78,6 +83,10 @@ TEST_F(LionAttack, TheSignBlinksOnAndOffForEqualTimesFacingTheCameraUntilTheAtta
   framesUntil([&] { return warningSign().activeSelf(); });
   Camera* camera = engine().world.find("MainCamera")->getComponent<Camera>();
   expectNearV(warningSign().transform().forward(), camera->transform().forward(), "the sign faces the way the camera looks");
+  // The leap pitched the lion up towards its position; the sign stands straight above it all the same.
+  ASSERT_GT(std::abs(lion().transform().up().x) + std::abs(lion().transform().up().z), 0.1f) << "the lion hangs tilted";
+  expectNearV(warningSign().transform().position(), lion().transform().position() + Vector3(0.0f, 1.0f, 0.0f),
+              "the sign above the lion by its authored height");
   std::string seen;
   for (int i = 0; i < 16; ++i) {
     seen += warningSign().activeSelf() ? '#' : '.';

@@ -106,7 +106,7 @@ class LionTest : public FlowTest {
           {{"type", "Animator"}, {"controller", "anim/lion.json"}},
           {{"type", "Enemy"}, {"body", "LionRoot/Lion/Body"}, {"head", "LionRoot/Lion/Body/Head"}},
           controllerFields}},
-        {"children", {body, {{"name", "Mane"}}, {{"name", "WarningSign"}, {"active", false}}}}};
+        {"children", {body, {{"name", "Mane"}}, {{"name", "WarningSign"}, {"active", false}, {"transform", {{"position", {0.0, 1.0, 0.5}}}}}}}};
     return {{"name", "LionRoot"},
             {"transform", {{"position", lionVec(lionStart)}, {"rotation", {0.0, lionYaw, 0.0}}}},
             {"children", {lion}}};

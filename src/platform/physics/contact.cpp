@@ -148,10 +148,17 @@ void updateContacts(World& w, float dt) {
                   isMovingKinematic(w, b.body) || a.movedByUser || b.movedByUser;
     if (!active) continue;  // a resting pair keeps its manifold while it sleeps
 
-    Manifold m;
     float margin = contactMargin(w, a, b, dt);
-    // Most pairs in a pile are neighbours whose bounds are not even within the margin.
-    if (overlaps(expanded(a.bounds, margin), b.bounds)) collideShapes(a.world, b.world, margin, m);
+    c.updated = true;
+    // Most pairs in a pile are neighbours whose bounds are not even within the margin: they keep
+    // an empty manifold, and a whole one need not be built and copied for them.
+    if (!overlaps(expanded(a.bounds, margin), b.bounds)) {
+      c.manifold.normal = Manifold{}.normal;
+      c.manifold.pointCount = 0;
+      continue;
+    }
+    Manifold m;
+    collideShapes(a.world, b.world, margin, m);
     const Body& ba = w.bodies[a.body];
     const Body& bb = w.bodies[b.body];
     Quaternion qa = glm::conjugate(ba.rotation);
@@ -170,7 +177,6 @@ void updateContacts(World& w, float dt) {
       }
     }
     c.manifold = m;
-    c.updated = true;
   }
 }
 

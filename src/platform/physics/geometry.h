@@ -83,6 +83,13 @@ inline Quaternion integrateRotation(Quaternion q, Vector3 theta) {
   return glm::normalize(r);
 }
 
+// The same turn without renormalising, for the many small position corrections of one step: the
+// length drifts only to second order in the angle, and the step's end renormalises.
+inline Quaternion nudgeRotation(Quaternion q, Vector3 theta) {
+  Quaternion dq(0.0f, theta.x, theta.y, theta.z);
+  return q + (dq * q) * 0.5f;
+}
+
 // The inverse, or zero for a matrix too close to singular (two bodies that cannot turn).
 inline glm::mat3 safeInverse(const glm::mat3& m) {
   return std::fabs(glm::determinant(m)) > 1e-12f ? glm::inverse(m) : glm::mat3(0.0f);

@@ -149,8 +149,8 @@ void solve(World& w, float dt) {
     s.q = physics::integrateRotation(s.q, s.w * dt);
   }
   for (int i = 0; i < w.positionIterations; ++i) {
-    bool jointsDone = physics::solveJointPositions(w, bodies, joints);
     bool contactsDone = physics::solveContactPositions(w, bodies, contacts);
+    bool jointsDone = physics::solveJointPositions(w, bodies, joints);
     if (jointsDone && contactsDone) break;
   }
 

@@ -20,6 +20,10 @@ inline constexpr float kSpeculativeDistance = 4.0f * kLinearSlop;
 // Bounds in the tree are this much larger than the shape, so small motions do not re-insert them.
 inline constexpr float kAabbMargin = 0.1f;
 inline constexpr int kMaxManifoldPoints = 4;
+// Overlap the position pass leaves in a resting contact. Far under kLinearSlop: the pass moves
+// bodies without giving them speed, so holding a contact this close adds no jitter, and a body
+// resting on the ground sits in it by well under a millimetre.
+inline constexpr float kContactPositionSlop = 0.0005f;
 inline constexpr float kBaumgarte = 0.2f;
 inline constexpr float kMaxLinearCorrection = 0.2f;
 inline constexpr float kMaxAngularCorrection = 8.0f * kDegToRad;

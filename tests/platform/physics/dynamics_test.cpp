@@ -82,6 +82,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TunnelCase{"sphere at 40 u/s and 0.1 s", sphereShapeDef(0.5f), 0.1f, 40.0f}),
     CaseName());
 
+TEST(Dynamics, RestingBodiesSinkNoMoreThanAMillimetreIntoTheGround) {
+  // Dropped from a little height and left for three seconds; the lowest point of each shape is
+  // 0.5 below its origin. A stack's bottom box carries the others' weight as well, which the
+  // solver's passes leave a little short of met: it may sit deeper, but not by the old 5 mm.
+  struct Case {
+    const char* name;
+    ShapeDef shape;
+    int stacked;
+    float depth;
+  };
+  for (const Case& c : {Case{"sphere", sphereShapeDef(0.5f), 1, 1e-3f}, Case{"box", boxShapeDef(Vector3(1.0f)), 1, 1e-3f},
+                        Case{"capsule lying", capsuleAlongX(), 1, 1e-3f},
+                        Case{"bottom of a stack of five", boxShapeDef(Vector3(1.0f)), 5, 2e-3f}}) {
+    TestWorld t;
+    BodyId bottom = t.addBody({0, 0.7f, 0}, c.shape);
+    for (int i = 1; i < c.stacked; ++i) t.addBody({0, 0.7f + 1.05f * static_cast<float>(i), 0}, c.shape);
+    t.run(3.0f);
+    EXPECT_GT(t.world.bodyPosition(bottom).y, 0.5f - c.depth) << c.name;
+  }
+}
+
 TEST(Dynamics, BounceReachesTheHeightRestitutionPredicts) {
   // From a drop of h the ball comes back to e^2 h.
   struct Case {

@@ -101,6 +101,11 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& o, Vector2 
 
   int first = 0;
   if (!o.sample.empty()) {
+#if TALL_WEB_PAGE
+    // Nor has it a key for a sample: their scenes and components stay out of its download.
+    error = "the web page has no samples";
+    return nullptr;
+#else
     const Sample* sample = findSample(o.sample);
     if (!sample) {
       error = "no sample '" + o.sample + "' (`--sample list` names them)";
@@ -112,6 +117,7 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& o, Vector2 
     }
     // The sample alone makes the build list, so a scene load stays inside it.
     engine.scenes.setBuildList({sample->file});
+#endif
   } else if (!o.scene.empty()) {
     first = resolveScene(engine.scenes, o.scene);
     if (first < 0) {

@@ -50,11 +50,19 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& o, Vector2 
   config.screenSize = screenSize;
 
   std::unique_ptr<GameSession> s(new GameSession());
+#if TALL_WEB_PAGE
+  // The page's query has no key for either, so their readers and writers stay out of its download.
+  if (!o.inputScript.empty() || !o.audioOut.empty()) {
+    error = "the web page plays neither input scripts nor into WAV files";
+    return nullptr;
+  }
+#else
   if (!o.inputScript.empty()) {
     s->script_ = ScriptedInput::load(o.inputScript, error);
     if (!s->script_) return nullptr;
     s->input_.setScript(&*s->script_);
   }
+#endif
 
   s->engine_ = std::make_unique<Engine>(config);
   Engine& engine = *s->engine_;
@@ -64,11 +72,16 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& o, Vector2 
   registerGameComponents(engine.registry);
   if (!engine.start(error)) return nullptr;
   installGameSounds();
+  bool toFile = false;
+#if !TALL_WEB_PAGE
   if (!o.audioOut.empty()) {
     std::unique_ptr<WavFileSink> wav = WavFileSink::open(o.audioOut, error);
     if (!wav) return nullptr;
     engine.audio.setSink(std::move(wav));
-  } else if (o.soundDevice) {
+    toFile = true;
+  }
+#endif
+  if (!toFile && o.soundDevice) {
     std::string whyNot;
     std::unique_ptr<AudioSink> device = openAudioDevice(whyNot);
     if (device) {
@@ -88,6 +101,11 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& o, Vector2 
 
   int first = 0;
   if (!o.sample.empty()) {
+#if TALL_WEB_PAGE
+    // Nor has it a key for a sample: their scenes and components stay out of its download.
+    error = "the web page has no samples";
+    return nullptr;
+#else
     const Sample* sample = findSample(o.sample);
     if (!sample) {
       error = "no sample '" + o.sample + "' (`--sample list` names them)";
@@ -99,6 +117,7 @@ std::unique_ptr<GameSession> GameSession::open(const SessionOptions& o, Vector2 
     }
     // The sample alone makes the build list, so a scene load stays inside it.
     engine.scenes.setBuildList({sample->file});
+#endif
   } else if (!o.scene.empty()) {
     first = resolveScene(engine.scenes, o.scene);
     if (first < 0) {

@@ -1,5 +1,6 @@
 #include "web_host.h"
 
+#include "enemies/enemy_controller.h"
 #include "flow/game_controller.h"
 #include "flow/game_state.h"
 #include "giraffe/player.h"
@@ -204,6 +205,14 @@ nlohmann::json WebHost::state() const {
   const Player* player = game ? game->giraffe.get() : nullptr;
   const SceneObject* head = player ? player->Head().get() : nullptr;
   j["health"] = player ? nlohmann::json(player->Health()) : nlohmann::json(nullptr);
+  // Lions holding on to the giraffe: one that holds long enough ends the run whatever the hearts.
+  int attacking = 0;
+  for (const Transform* root : engine.world.roots()) {
+    for (const EnemyController* lion : root->object().getComponentsInChildren<EnemyController>(false)) {
+      if (lion->bIsAttacking) ++attacking;
+    }
+  }
+  j["lionsAttacking"] = attacking;
   ScreenRect drawn;
   const bool seen = player && screenBoundsOf(mainCameraView(engine.world, screen), player->object(), screen, drawn);
   j["giraffe"] = seen ? pageRect(*canvas_, drawn) : nlohmann::json(nullptr);

@@ -24,8 +24,10 @@ void registerGameComponents(ComponentRegistry& registry) {
   registerLevelComponents(registry);
   registerEndlevelComponents(registry);
   registerUiComponents(registry);
-  // The sandbox samples' own components; no level names them.
+  // The sandbox samples' own components; no level names them (nor has the web page samples).
+#if !TALL_WEB_PAGE
   registerSampleComponents(registry);
+#endif
 }
 
 void installGameSounds() {

@@ -68,6 +68,7 @@ describe('a phone user', () => {
       await touch(page, 'touchstart', [[8, ...finger]], [[8, ...finger]]);
       let s = await state(page);
       const hearts = [s.health];
+      let lionAttacked = false;
       const deadline = Date.now() + kPlayTimeoutMs;
       while (s.buttons.TryAgainButton === undefined && Date.now() < deadline) {
         if (s.head) {
@@ -77,9 +78,15 @@ describe('a phone user', () => {
         }
         s = await framesLater(page, 2);
         if (s.health !== null && s.health !== hearts[hearts.length - 1]) hearts.push(s.health);
+        if (s.lionsAttacking > 0) lionAttacked = true;
       }
       await touch(page, 'touchend', [], [[8, ...finger]]);
-      assert.deepEqual(hearts, [3, 2, 1, 0], 'each branch costs one heart');
+      // The run ends with the last heart, or earlier when a lion that leapt on holds on long
+      // enough (a head held still does not shake it off); either way each branch cost one heart.
+      const expected = [3, 2, 1, 0].slice(0, hearts.length);
+      assert.deepEqual(hearts, expected, 'each branch costs one heart');
+      assert.ok(hearts.length >= 2, `a branch cost a heart (hearts ${hearts})`);
+      assert.ok(hearts.at(-1) === 0 || lionAttacked, `the run ended with hearts left (${hearts}) and no lion on the giraffe`);
       assert.notEqual(s.buttons.TryAgainButton, undefined, 'the lose screen comes once the hearts are gone');
       await page.touchscreen.tap(...s.buttons.TryAgainButton);
 

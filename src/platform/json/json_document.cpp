@@ -122,9 +122,12 @@ class OffsetScanner {
     size_t start = i_;
     skipString();
     std::string key;
-    // Without exceptions (the web build has none): a token that is not a string gives no key.
-    const Json token = Json::parse(text_.substr(start, i_ - start), nullptr, false);
-    if (token.is_string()) key = token.get<std::string>();
+    // Through the one parser every document goes through (each other way of calling nlohmann
+    // adds a parser of its own to the web page); a token that is not a string gives no key.
+    JsonDocument token;
+    token.text = std::string(text_.substr(start, i_ - start));
+    SceneError ignored;
+    if (parseJsonDocument(token, ignored) && token.root.is_string()) key = token.root.get<std::string>();
     skipSpace();
     if (i_ < text_.size() && text_[i_] == ':') ++i_;
     return key;

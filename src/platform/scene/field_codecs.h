@@ -14,6 +14,13 @@
 #include <utility>
 #include <vector>
 
+// The web page (TALL_WEB_PAGE) writes no JSON Schema: the editors' and CI's tools do.
+#if TALL_WEB_PAGE
+#define TALL_FIELD_SCHEMA 0
+#else
+#define TALL_FIELD_SCHEMA 1
+#endif
+
 namespace tall {
 
 // The loader's side of reading one field value; defined by the scene loader.
@@ -233,7 +240,9 @@ class RecordFields {
     std::string name;
     std::function<void(R&, const detail::Json&, FieldReader&)> read;
     std::function<void(const R&, detail::Json&)> write;
+#if TALL_FIELD_SCHEMA
     std::function<void(detail::Json&)> schema;
+#endif
   };
 
   // bool, int, float, std::string, Vector2, Vector3, Vector4.
@@ -242,7 +251,10 @@ class RecordFields {
     static_assert(detail::kIsPlainValue<V>, "record fields: bool, int, float, std::string, Vector2..4 or an enum");
     entries_.push_back({name, [member](R& rec, const detail::Json& j, FieldReader& r) { detail::readValue(j, rec.*member, r); },
                         [member](const R& rec, detail::Json& out) { detail::writeValue(rec.*member, out); },
-                        [](detail::Json& out) { detail::schemaOf(static_cast<const V*>(nullptr), out); }});
+#if TALL_FIELD_SCHEMA
+                        [](detail::Json& out) { detail::schemaOf(static_cast<const V*>(nullptr), out); }
+#endif
+    });
   }
   // An enum, written by name (an integer that is one of the values works too).
   template <class E>
@@ -258,7 +270,10 @@ class RecordFields {
                         [member, list](const R& rec, detail::Json& out) {
                           detail::writeEnum(static_cast<int64_t>(rec.*member), list, out);
                         },
-                        [list](detail::Json& out) { detail::enumSchema(list, out); }});
+#if TALL_FIELD_SCHEMA
+                        [list](detail::Json& out) { detail::enumSchema(list, out); }
+#endif
+    });
   }
 
   const std::vector<Entry>& entries() const { return entries_; }
@@ -317,12 +332,14 @@ void writeValue(const R& v, Json& out) {
   for (const auto& e : RecordFields<R>::of().entries()) e.write(v, objectMember(out, e.name));
 }
 
+#if TALL_FIELD_SCHEMA
 // Keys left out keep their defaults, so none is required; an unknown key is refused.
 template <FieldRecord R>
 void schemaOf(const R*, Json& out) {
   Json& properties = recordSchemaProperties(out);
   for (const auto& e : RecordFields<R>::of().entries()) e.schema(objectMember(properties, e.name));
 }
+#endif
 
 // One declared field, with its type erased.
 class FieldAccess {
@@ -333,8 +350,10 @@ class FieldAccess {
   virtual void copy(const Component& from, Component& to) const = 0;
   virtual void remap(Component& c, const RefRemap& m) const = 0;
   virtual void write(const Component& c, Json& out) const = 0;
+#if TALL_FIELD_SCHEMA
   // The JSON Schema of the values that read() accepts.
   virtual void schema(Json& out) const = 0;
+#endif
   virtual bool hasRefs() const = 0;
 };
 
@@ -351,7 +370,9 @@ class MemberField final : public FieldAccess {
   }
   void remap(Component& c, const RefRemap& m) const override { remapValue(static_cast<T&>(c).*member_, m); }
   void write(const Component& c, Json& out) const override { writeValue(static_cast<const T&>(c).*member_, out); }
+#if TALL_FIELD_SCHEMA
   void schema(Json& out) const override { schemaOf(static_cast<const V*>(nullptr), out); }
+#endif
   bool hasRefs() const override { return HasRefs<V>::value; }
 
  private:
@@ -379,7 +400,9 @@ class EnumField final : public FieldAccess {
   void write(const Component& c, Json& out) const override {
     writeEnum(static_cast<int64_t>(static_cast<const T&>(c).*member_), names_, out);
   }
+#if TALL_FIELD_SCHEMA
   void schema(Json& out) const override { enumSchema(names_, out); }
+#endif
   bool hasRefs() const override { return false; }
 
  private:

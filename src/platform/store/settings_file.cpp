@@ -239,9 +239,12 @@ std::string setFileAside(const std::string& path, std::string& error) {
 bool isWritableJsonString(std::string_view text) {
   // Without exceptions (the web build has none): bytes that are not UTF-8 are left out of the
   // dump, so the text comes back unchanged exactly when all of it can be written.
-  const std::string dumped = json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::ignore);
-  const json back = json::parse(dumped, nullptr, false);
-  return back.is_string() && back.get_ref<const std::string&>() == text;
+  // Read back through the parser every document goes through (another way of calling nlohmann
+  // adds a parser of its own to the web page).
+  JsonDocument back;
+  back.text = json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::ignore);
+  SceneError ignored;
+  return parseJsonDocument(back, ignored) && back.root.is_string() && back.root.get_ref<const std::string&>() == text;
 }
 
 }  // namespace tall

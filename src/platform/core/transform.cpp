@@ -111,6 +111,7 @@ Transform& Transform::root() {
 
 void Transform::detachFromParent() {
   if (parent_) {
+    object_->world().hierarchyChanged();
     auto& siblings = parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     parent_ = nullptr;
@@ -137,6 +138,7 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
   detachFromParent();
   if (newParent) {
     parent_ = newParent;
+    object_->world().hierarchyChanged();
     newParent->children_.push_back(this);
   } else {
     object_->world().addRoot(*this);
@@ -177,6 +179,7 @@ void Transform::setSiblingIndex(int index) {
   std::vector<Transform*>& list = parent_ ? parent_->children_ : object_->world().roots_;
   auto it = std::find(list.begin(), list.end(), this);
   if (it == list.end()) return;
+  object_->world().hierarchyChanged();
   list.erase(it);
   index = std::clamp(index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + index, this);

@@ -49,6 +49,7 @@ SceneObject& World::createObject(std::string name, Transform* parent) {
   auto object = std::make_unique<SceneObject>(*this, std::move(name));
   SceneObject& ref = *object;
   ref.ownerIndex_ = objects_.size();
+  hierarchyChanged();
   objects_.push_back(std::move(object));
   if (parent) {
     ref.transform_.parent_ = parent;
@@ -68,6 +69,7 @@ SceneObject& World::spawnObject(std::string name, Transform* parent) {
 void World::bringToLife(SceneObject& root) { bringToLife(std::vector<SceneObject*>{&root}); }
 
 void World::bringToLife(const std::vector<SceneObject*>& roots) {
+  hierarchyChanged();
   Scratch woken(objectScratch_);
   for (SceneObject* root : roots) {
     Scratch subtree(objectScratch_);
@@ -103,6 +105,7 @@ void World::activateSubtree(SceneObject& root) {
 }
 
 void World::collectWaking(SceneObject& root, std::vector<SceneObject*>& woken) {
+  hierarchyChanged();
   // Depth first: an inactive object keeps its whole subtree inactive.
   Scratch stack(objectScratch_);
   stack->push_back(&root);
@@ -144,6 +147,7 @@ void World::createAndEnable(const std::vector<SceneObject*>& objects) {
 }
 
 void World::deactivateSubtree(SceneObject& root) {
+  hierarchyChanged();
   Scratch subtree(objectScratch_);
   collectSubtree(root, *subtree);
   Scratch leaving(objectScratch_);
@@ -165,6 +169,7 @@ void World::enableComponent(Component& c) {
   if (c.pendingDestroy_ || c.object_->pendingDestroy_) return;
   c.registered_ = true;
   ++activeCount_;
+  hierarchyChanged();
   if (c.tickHooks_ & kFrameTick) ticks_.add(c, c.tickIndex_);
   if (c.tickHooks_ & kLateTick) lateTicks_.add(c, c.lateTickIndex_);
   if (!c.started_ && !c.startQueued_) {
@@ -179,6 +184,7 @@ void World::enableComponent(Component& c) {
 void World::disableComponent(Component& c) {
   c.registered_ = false;
   --activeCount_;
+  hierarchyChanged();
   ticks_.remove(c.tickIndex_);
   lateTicks_.remove(c.lateTickIndex_);
   c.onDisable();
@@ -186,6 +192,7 @@ void World::disableComponent(Component& c) {
 }
 
 void World::onComponentAdded(Component& c) {
+  hierarchyChanged();
   SceneObject& o = *c.object_;
   if (!o.alive_ || !o.activeInHierarchy_) return;
   c.created_ = true;
@@ -206,6 +213,7 @@ void World::onComponentEnabledChanged(Component& c) {
 
 void World::destroy(SceneObject& object) {
   if (object.pendingDestroy_) return;
+  hierarchyChanged();
   Scratch subtree(objectScratch_);
   collectSubtree(object, *subtree);
   for (SceneObject* o : *subtree) {
@@ -217,6 +225,7 @@ void World::destroy(SceneObject& object) {
 
 void World::destroy(Component& component) {
   if (component.pendingDestroy_) return;
+  hierarchyChanged();
   component.pendingDestroy_ = true;
   componentDestroyQueue_.emplace_back(&component);
 }
@@ -297,6 +306,7 @@ void World::flushDestroyed() {
 }
 
 void World::destroyComponentNow(Component& c) {
+  hierarchyChanged();
   SceneObject& o = *c.object_;
   if (c.registered_) disableComponent(c);
   if (c.created_) c.onDestroy();
@@ -327,6 +337,7 @@ void World::destroyNow(SceneObject& object) {
 }
 
 void World::freeObjectTree(SceneObject& object) {
+  hierarchyChanged();
   object.transform_.detachFromParent();
   Scratch subtree(objectScratch_);
   collectSubtree(object, *subtree);
@@ -357,6 +368,7 @@ void World::freeObjectTree(SceneObject& object) {
 }
 
 void World::clear() {
+  hierarchyChanged();
   // Everything leaves the frame first (hub handlers unsubscribe), then everything is destroyed.
   std::vector<Handle<SceneObject>> rootHandles(roots_.size());
   for (size_t i = 0; i < roots_.size(); ++i) rootHandles[i] = Handle<SceneObject>(&roots_[i]->object());
@@ -386,6 +398,7 @@ void World::clear() {
 }
 
 void World::addRoot(Transform& t, int index) {
+  hierarchyChanged();
   if (index < 0 || index >= static_cast<int>(roots_.size())) {
     roots_.push_back(&t);
   } else {
@@ -394,6 +407,7 @@ void World::addRoot(Transform& t, int index) {
 }
 
 void World::removeRoot(Transform& t) {
+  hierarchyChanged();
   auto it = std::find(roots_.begin(), roots_.end(), &t);
   if (it != roots_.end()) roots_.erase(it);
 }

@@ -51,6 +51,10 @@ class World {
   // Counts components coming to life (their created hook) and becoming active for the first time
   // (their first frame queued) since the world began: content instantiated or first woken.
   uint64_t componentsWoken() const { return wokenCount_; }
+  // Changes whenever an object joins, leaves or moves in the hierarchy, becomes active or inactive
+  // or is asked to be destroyed, and whenever a component is added, enabled, disabled or asked to
+  // be destroyed: a component lookup over the hierarchy holds for as long as this stays the same.
+  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
   // Active components whose class overrides the frame tick, or the late tick: the only ones the
   // tick phases visit.
   size_t tickingComponentCount() const { return ticks_.size(); }
@@ -106,11 +110,13 @@ class World {
   };
   void addRoot(Transform& t, int index = -1);
   void removeRoot(Transform& t);
+  void hierarchyChanged() { ++hierarchyVersion_; }
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Transform*> roots_;
   size_t activeCount_ = 0;
   uint64_t wokenCount_ = 0;
+  uint64_t hierarchyVersion_ = 0;
   TickList ticks_;
   TickList lateTicks_;
   std::vector<Component*> pendingFirstFrame_;

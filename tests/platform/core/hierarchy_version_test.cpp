@@ -1,0 +1,105 @@
+// The world's hierarchy version: a component lookup kept from an earlier frame is trusted while
+// the version stays the same, so every change that alters what a lookup finds, or its order, must
+// change it; and a frame that only moves things and ticks must not, or nothing could be kept.
+#include "platform/core/world.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tall {
+namespace {
+
+struct Marker : Component {};
+struct Mover : Component {
+  void onTick() override { transform().setLocalPosition(transform().localPosition() + Vector3(1.0f, 0.0f, 0.0f)); }
+};
+
+// Two roots; the first has two children, each with a marker; the second root has one marker and
+// a child that starts inactive.
+struct Fixture {
+  World w;
+  SceneObject& a = w.createObject("a");
+  SceneObject& a1 = w.createObject("a1", &a.transform());
+  SceneObject& a2 = w.createObject("a2", &a.transform());
+  SceneObject& b = w.createObject("b");
+  SceneObject& b1 = w.createObject("b1", &b.transform());
+  Marker* m1 = &a1.addComponent<Marker>();
+  Marker* m2 = &a2.addComponent<Marker>();
+  Marker* mb = &b.addComponent<Marker>();
+  Fixture() {
+    b1.addComponent<Marker>();
+    b1.setActive(false);
+    a.addComponent<Mover>();
+    w.bringToLife({&a, &b});
+    frame();
+  }
+  void frame() {
+    w.runFirstFrames();
+    w.tick();
+    w.lateTick();
+    w.flushDestroyed();
+  }
+  // What a cached lookup would hold: the active, enabled markers in hierarchy order.
+  std::vector<const Component*> lookup() const {
+    std::vector<const Component*> out;
+    for (Marker* m : w.findAllActive<Marker>()) {
+      if (m->isActiveAndEnabled()) out.push_back(m);
+    }
+    return out;
+  }
+};
+
+TEST(HierarchyVersion, EveryChangeToWhatALookupFindsChangesIt) {
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"object deactivated", [](Fixture& f) { f.a2.setActive(false); }},
+      {"object activated", [](Fixture& f) { f.b1.setActive(true); }},
+      {"component disabled", [](Fixture& f) { f.m1->setEnabled(false); }},
+      {"component added", [](Fixture& f) { f.a.addComponent<Marker>(); }},
+      {"object spawned", [](Fixture& f) { f.w.spawnObject("c", &f.a.transform()).addComponent<Marker>(); }},
+      {"component destroyed", [](Fixture& f) { f.w.destroy(*f.mb); }},
+      {"object destroyed", [](Fixture& f) { f.w.destroy(f.a1); }},
+      {"siblings reordered", [](Fixture& f) { f.a2.transform().setAsFirstSibling(); }},
+      {"roots reordered", [](Fixture& f) { f.b.transform().setAsFirstSibling(); }},
+      {"moved under another parent", [](Fixture& f) { f.a1.transform().setParent(&f.b.transform()); }},
+      {"made a root", [](Fixture& f) { f.a1.transform().setParent(nullptr); }},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    const uint64_t before = f.w.hierarchyVersion();
+    const std::vector<const Component*> found = f.lookup();
+    c.change(f);
+    // A destroy is asked for now and done at the end of the frame: the version must move at once,
+    // as the lookup skips what is about to go.
+    EXPECT_NE(f.w.hierarchyVersion(), before) << c.name;
+    EXPECT_NE(f.lookup(), found) << c.name << ": the case must change what the lookup finds";
+    // The end of the frame (where destroys are done) changes it again: what was freed may be
+    // reused by what comes next.
+    const uint64_t asked = f.w.hierarchyVersion();
+    f.frame();
+    if (std::string(c.name).find("destroyed") != std::string::npos) {
+      EXPECT_NE(f.w.hierarchyVersion(), asked) << c.name;
+    }
+  }
+}
+
+TEST(HierarchyVersion, FramesThatOnlyMoveAndTickLeaveItAlone) {
+  Fixture f;
+  const uint64_t before = f.w.hierarchyVersion();
+  for (int i = 0; i < 5; ++i) f.frame();
+  f.b.transform().setLocalPosition(Vector3(0.0f, 3.0f, 0.0f));
+  f.a.setActive(true);       // already active
+  f.m1->setEnabled(true);    // already enabled
+  f.a1.setLayer(3);          // layers and tags are read where they are used, not cached
+  EXPECT_EQ(f.w.hierarchyVersion(), before);
+  EXPECT_EQ(f.a.transform().localPosition().x, 6.0f) << "the frames ran";
+}
+
+}  // namespace
+}  // namespace tall

@@ -24,6 +24,18 @@ bool sameCaption(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+const std::vector<ButtonTapper::Seen>& ButtonTapper::buttonsOf(const World& world) {
+  if (valid_ && world_ == &world && version_ == world.hierarchyVersion()) return buttons_;
+  buttons_.clear();
+  for (Button* b : world.findAllActive<Button>()) {
+    buttons_.push_back({b, b->object().getComponentInChildren<Text>(false), b->object().getComponent<RectTransform>()});
+  }
+  world_ = &world;
+  version_ = world.hierarchyVersion();
+  valid_ = true;
+  return buttons_;
+}
+
 bool ButtonTapper::update(const Engine& engine, bool fingerFree, std::vector<InputEvent>& out) {
   const float dt = engine.clock.unscaledDeltaTime();
   sinceTap_ += dt;
@@ -36,13 +48,14 @@ bool ButtonTapper::update(const Engine& engine, bool fingerFree, std::vector<Inp
   const Vector2 screen = engine.input.screenSize();
   SceneObject* wanted = nullptr;
   std::string caption;
-  for (Button* b : engine.world.findAllActive<Button>()) {
+  for (const Seen& seen : buttonsOf(engine.world)) {
+    Button* b = seen.button;
     if (!b->isActiveAndEnabled() || !b->interactable) continue;
-    const Text* label = b->object().getComponentInChildren<Text>(false);
+    const Text* label = seen.label;
     if (!label) continue;
     const bool match = std::any_of(captions_.begin(), captions_.end(),
                                    [&](const std::string& c) { return sameCaption(c, label->text()); });
-    const RectTransform* rect = b->object().getComponent<RectTransform>();
+    const RectTransform* rect = seen.rect;
     if (!match || !rect) continue;
     const Vector2 centre = rect->screenRect(screen, engine.input.safeInsets()).center();
     if (centre.x < 0.0f || centre.y < 0.0f || centre.x > screen.x || centre.y > screen.y) continue;

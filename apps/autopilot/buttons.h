@@ -12,7 +12,11 @@
 
 namespace tall {
 
+class Button;
 class Engine;
+class RectTransform;
+class Text;
+class World;
 
 class ButtonTapper {
  public:
@@ -34,6 +38,19 @@ class ButtonTapper {
   Handle<SceneObject> lastTapped_;
   float sinceTap_ = 0.0f;
   std::vector<std::string> tapped_;
+
+  // Every button in the world in hierarchy order, with its label and rectangle, gathered again
+  // only when the world's hierarchy changed.
+  struct Seen {
+    Button* button = nullptr;
+    const Text* label = nullptr;
+    const RectTransform* rect = nullptr;
+  };
+  const std::vector<Seen>& buttonsOf(const World& world);
+  const World* world_ = nullptr;
+  uint64_t version_ = 0;
+  bool valid_ = false;
+  std::vector<Seen> buttons_;
 };
 
 }  // namespace tall

@@ -24,18 +24,6 @@ bool sameCaption(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-const std::vector<ButtonTapper::Seen>& ButtonTapper::buttonsOf(const World& world) {
-  if (valid_ && world_ == &world && version_ == world.hierarchyVersion()) return buttons_;
-  buttons_.clear();
-  for (Button* b : world.findAllActive<Button>()) {
-    buttons_.push_back({b, b->object().getComponentInChildren<Text>(false), b->object().getComponent<RectTransform>()});
-  }
-  world_ = &world;
-  version_ = world.hierarchyVersion();
-  valid_ = true;
-  return buttons_;
-}
-
 bool ButtonTapper::update(const Engine& engine, bool fingerFree, std::vector<InputEvent>& out) {
   const float dt = engine.clock.unscaledDeltaTime();
   sinceTap_ += dt;
@@ -48,7 +36,10 @@ bool ButtonTapper::update(const Engine& engine, bool fingerFree, std::vector<Inp
   const Vector2 screen = engine.input.screenSize();
   SceneObject* wanted = nullptr;
   std::string caption;
-  for (const Seen& seen : buttonsOf(engine.world)) {
+  const auto see = [](Button& b, const SceneObject&) -> std::optional<Seen> {
+    return Seen{&b, b.object().getComponentInChildren<Text>(false), b.object().getComponent<RectTransform>()};
+  };
+  for (const Seen& seen : buttons_.get(engine.world, see)) {
     Button* b = seen.button;
     if (!b->isActiveAndEnabled() || !b->interactable) continue;
     const Text* label = seen.label;

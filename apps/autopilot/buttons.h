@@ -3,8 +3,10 @@
 // screen for a moment, down on one frame and up on the next.
 #pragma once
 
+#include "kept_lookup.h"
 #include "platform/core/handle.h"
 #include "platform/core/scene_object.h"
+#include "platform/canvas/button.h"
 #include "platform/input/input.h"
 
 #include <string>
@@ -12,7 +14,6 @@
 
 namespace tall {
 
-class Button;
 class Engine;
 class RectTransform;
 class Text;
@@ -39,18 +40,13 @@ class ButtonTapper {
   float sinceTap_ = 0.0f;
   std::vector<std::string> tapped_;
 
-  // Every button in the world in hierarchy order, with its label and rectangle, gathered again
-  // only when the world's hierarchy changed.
+  // Every button in the world in hierarchy order, with its label and rectangle.
   struct Seen {
     Button* button = nullptr;
     const Text* label = nullptr;
     const RectTransform* rect = nullptr;
   };
-  const std::vector<Seen>& buttonsOf(const World& world);
-  const World* world_ = nullptr;
-  uint64_t version_ = 0;
-  bool valid_ = false;
-  std::vector<Seen> buttons_;
+  KeptLookup<Button, Seen> buttons_;
 };
 
 }  // namespace tall

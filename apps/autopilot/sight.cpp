@@ -35,25 +35,38 @@ uint8_t kindsOf(const SceneObject& o) {
   return kinds;
 }
 
-SeenBox boundsOf(const SightCache::Entry& e) {
+bool sameShape(const ShapeGeometry& a, const ShapeGeometry& b) {
+  return a.type == b.type && a.center == b.center && a.radius == b.radius && a.size == b.size && a.height == b.height &&
+         a.axis == b.axis;
+}
+
+SeenBox boundsOf(SightCache::Entry& e) {
   const Collider& c = *e.collider;
+  const Transform& t = c.transform();
   const ShapeGeometry g = c.geometry();
-  Vector3 half(g.radius);
-  if (g.type == ShapeType::kBox) {
-    half = g.size * 0.5f;
-  } else if (g.type == ShapeType::kCapsule) {
-    half[std::clamp(g.axis, 0, 2)] = std::max(g.height * 0.5f, g.radius);
+  if (!e.boxTaken || e.poseVersion != t.poseVersion() || !sameShape(g, e.shape)) {
+    Vector3 half(g.radius);
+    if (g.type == ShapeType::kBox) {
+      half = g.size * 0.5f;
+    } else if (g.type == ShapeType::kCapsule) {
+      half[std::clamp(g.axis, 0, 2)] = std::max(g.height * 0.5f, g.radius);
+    }
+    e.min = Vector3(1e30f);
+    e.max = Vector3(-1e30f);
+    for (int i = 0; i < 8; ++i) {
+      const Vector3 corner(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
+      const Vector3 w = t.transformPoint(g.center + corner);
+      e.min = glm::min(e.min, w);
+      e.max = glm::max(e.max, w);
+    }
+    // Read after the pose was: reading it is no change.
+    e.poseVersion = t.poseVersion();
+    e.shape = g;
+    e.boxTaken = true;
   }
   SeenBox b;
-  b.min = Vector3(1e30f);
-  b.max = Vector3(-1e30f);
-  const Transform& t = c.transform();
-  for (int i = 0; i < 8; ++i) {
-    const Vector3 corner(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
-    const Vector3 w = t.transformPoint(g.center + corner);
-    b.min = glm::min(b.min, w);
-    b.max = glm::max(b.max, w);
-  }
+  b.min = e.min;
+  b.max = e.max;
   b.object = &c.object();
   b.layer = c.object().layer();
   b.trigger = c.isTrigger();
@@ -94,32 +107,25 @@ void takeVelocities(const std::vector<SeenBox>& before, std::vector<SeenBox>& no
 
 int Sight::layer(std::string_view name) const { return engine ? engine->world.layers().layerOf(name) : -1; }
 
-const std::vector<SightCache::Entry>& SightCache::entries(const World& world) {
-  if (valid_ && world_ == &world && version_ == world.hierarchyVersion()) return entries_;
-  entries_.clear();
-  for (const Transform* root : world.roots()) {
-    for (const Collider* c : root->object().getComponentsInChildren<Collider>(false)) {
-      if (!c->isActiveAndEnabled()) continue;
-      Entry e;
-      e.collider = c;
-      e.root = &root->object();
-      e.rope = c->object().getComponent<RopeCollider>();
-      e.kinds = kindsOf(c->object());
-      entries_.push_back(e);
-    }
-  }
-  world_ = &world;
-  version_ = world.hierarchyVersion();
-  valid_ = true;
-  return entries_;
+std::vector<SightCache::Entry>& SightCache::entries(const World& world) {
+  return colliders_.get(world, [](const Collider& c, const SceneObject& root) -> std::optional<Entry> {
+    if (!c.isActiveAndEnabled()) return std::nullopt;
+    Entry e;
+    e.collider = &c;
+    e.root = &root;
+    e.rope = c.object().getComponent<RopeCollider>();
+    e.kinds = kindsOf(c.object());
+    return e;
+  });
 }
 
 const std::vector<const ParticleRope*>& SightCache::ropes(const SceneObject& giraffe) {
-  if (ropesValid_ && ropesOf_ == &giraffe && ropesVersion_ == giraffe.world().hierarchyVersion()) return ropes_;
+  const uint64_t version = giraffe.world().rootVersion(giraffe.transform());
+  if (ropesValid_ && ropesOf_ == &giraffe && ropesVersion_ == version) return ropes_;
   ropes_.clear();
   for (const ParticleRope* rope : giraffe.getComponentsInChildren<ParticleRope>(false)) ropes_.push_back(rope);
   ropesOf_ = &giraffe;
-  ropesVersion_ = giraffe.world().hierarchyVersion();
+  ropesVersion_ = version;
   ropesValid_ = true;
   return ropes_;
 }
@@ -135,7 +141,7 @@ void lookAround(const Engine& engine, const Sight* previous, float dt, SightCach
   s.engine = &engine;
   const World& world = engine.world;
   const int headLayer = world.layers().layerOf(kHeadLayer);
-  const std::vector<SightCache::Entry>& entries = cache.entries(world);
+  std::vector<SightCache::Entry>& entries = cache.entries(world);
 
   const Collider* head = nullptr;
   const SceneObject* giraffe = nullptr;
@@ -182,7 +188,7 @@ void lookAround(const Engine& engine, const Sight* previous, float dt, SightCach
   s.across = glm::cross(Vector3(0.0f, 1.0f, 0.0f), s.runDirection);
 
   const int enemyLayer = world.layers().layerOf(kEnemyLayer);
-  for (const SightCache::Entry& e : entries) {
+  for (SightCache::Entry& e : entries) {
     if (giraffe && e.root == giraffe) {
       if (e.collider->object().layer() == enemyLayer) s.riders.push_back(boundsOf(e));
       continue;

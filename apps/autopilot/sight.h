@@ -2,7 +2,9 @@
 // heading, and every collider a player could see ahead, taken through the engine's scene queries.
 #pragma once
 
+#include "kept_lookup.h"
 #include "platform/core/math.h"
+#include "platform/physics/collider.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +13,6 @@
 
 namespace tall {
 
-class Collider;
 class Engine;
 class ParticleRope;
 class RopeCollider;
@@ -113,26 +114,28 @@ struct Sight {
 };
 
 // What looking keeps from one frame to the next: the colliders in the world, gathered again only
-// when the world's hierarchy changed, and the last frame's sight to reuse its lists.
+// under the roots whose hierarchy changed, and each one's box while it and its pose stay the same.
 class SightCache {
  public:
-  // The world's colliders that are active and enabled, in hierarchy order, each with what of it
-  // stays put while the hierarchy does.
+  // An active, enabled collider, with what of it stays put while its root's hierarchy does.
   struct Entry {
     const Collider* collider = nullptr;
     const SceneObject* root = nullptr;  // its topmost object
     const RopeCollider* rope = nullptr;
     uint8_t kinds = 0;
+    // Its box in the world as last taken, for the pose and shape it was taken at.
+    bool boxTaken = false;
+    uint32_t poseVersion = 0;
+    ShapeGeometry shape;
+    Vector3 min{0.0f}, max{0.0f};
   };
-  const std::vector<Entry>& entries(const World& world);
+  // In hierarchy order.
+  std::vector<Entry>& entries(const World& world);
   // The ropes in the giraffe's hierarchy, in hierarchy order.
   const std::vector<const ParticleRope*>& ropes(const SceneObject& giraffe);
 
  private:
-  const World* world_ = nullptr;
-  uint64_t version_ = 0;
-  bool valid_ = false;
-  std::vector<Entry> entries_;
+  KeptLookup<Collider, Entry> colliders_;
   const SceneObject* ropesOf_ = nullptr;
   uint64_t ropesVersion_ = 0;
   bool ropesValid_ = false;

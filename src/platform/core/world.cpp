@@ -49,7 +49,6 @@ SceneObject& World::createObject(std::string name, Transform* parent) {
   auto object = std::make_unique<SceneObject>(*this, std::move(name));
   SceneObject& ref = *object;
   ref.ownerIndex_ = objects_.size();
-  hierarchyChanged();
   objects_.push_back(std::move(object));
   if (parent) {
     ref.transform_.parent_ = parent;
@@ -57,6 +56,7 @@ SceneObject& World::createObject(std::string name, Transform* parent) {
   } else {
     roots_.push_back(&ref.transform_);
   }
+  hierarchyChanged(ref.transform_);
   return ref;
 }
 
@@ -69,7 +69,7 @@ SceneObject& World::spawnObject(std::string name, Transform* parent) {
 void World::bringToLife(SceneObject& root) { bringToLife(std::vector<SceneObject*>{&root}); }
 
 void World::bringToLife(const std::vector<SceneObject*>& roots) {
-  hierarchyChanged();
+  for (SceneObject* root : roots) hierarchyChanged(root->transform_);
   Scratch woken(objectScratch_);
   for (SceneObject* root : roots) {
     Scratch subtree(objectScratch_);
@@ -105,7 +105,7 @@ void World::activateSubtree(SceneObject& root) {
 }
 
 void World::collectWaking(SceneObject& root, std::vector<SceneObject*>& woken) {
-  hierarchyChanged();
+  hierarchyChanged(root.transform_);
   // Depth first: an inactive object keeps its whole subtree inactive.
   Scratch stack(objectScratch_);
   stack->push_back(&root);
@@ -147,7 +147,7 @@ void World::createAndEnable(const std::vector<SceneObject*>& objects) {
 }
 
 void World::deactivateSubtree(SceneObject& root) {
-  hierarchyChanged();
+  hierarchyChanged(root.transform_);
   Scratch subtree(objectScratch_);
   collectSubtree(root, *subtree);
   Scratch leaving(objectScratch_);
@@ -169,7 +169,7 @@ void World::enableComponent(Component& c) {
   if (c.pendingDestroy_ || c.object_->pendingDestroy_) return;
   c.registered_ = true;
   ++activeCount_;
-  hierarchyChanged();
+  hierarchyChanged(c.object_->transform_);
   if (c.tickHooks_ & kFrameTick) ticks_.add(c, c.tickIndex_);
   if (c.tickHooks_ & kLateTick) lateTicks_.add(c, c.lateTickIndex_);
   if (!c.started_ && !c.startQueued_) {
@@ -184,7 +184,7 @@ void World::enableComponent(Component& c) {
 void World::disableComponent(Component& c) {
   c.registered_ = false;
   --activeCount_;
-  hierarchyChanged();
+  hierarchyChanged(c.object_->transform_);
   ticks_.remove(c.tickIndex_);
   lateTicks_.remove(c.lateTickIndex_);
   c.onDisable();
@@ -192,7 +192,7 @@ void World::disableComponent(Component& c) {
 }
 
 void World::onComponentAdded(Component& c) {
-  hierarchyChanged();
+  hierarchyChanged(c.object_->transform_);
   SceneObject& o = *c.object_;
   if (!o.alive_ || !o.activeInHierarchy_) return;
   c.created_ = true;
@@ -213,7 +213,7 @@ void World::onComponentEnabledChanged(Component& c) {
 
 void World::destroy(SceneObject& object) {
   if (object.pendingDestroy_) return;
-  hierarchyChanged();
+  hierarchyChanged(object.transform_);
   Scratch subtree(objectScratch_);
   collectSubtree(object, *subtree);
   for (SceneObject* o : *subtree) {
@@ -225,7 +225,7 @@ void World::destroy(SceneObject& object) {
 
 void World::destroy(Component& component) {
   if (component.pendingDestroy_) return;
-  hierarchyChanged();
+  hierarchyChanged(component.object_->transform_);
   component.pendingDestroy_ = true;
   componentDestroyQueue_.emplace_back(&component);
 }
@@ -306,7 +306,7 @@ void World::flushDestroyed() {
 }
 
 void World::destroyComponentNow(Component& c) {
-  hierarchyChanged();
+  hierarchyChanged(c.object_->transform_);
   SceneObject& o = *c.object_;
   if (c.registered_) disableComponent(c);
   if (c.created_) c.onDestroy();
@@ -337,7 +337,7 @@ void World::destroyNow(SceneObject& object) {
 }
 
 void World::freeObjectTree(SceneObject& object) {
-  hierarchyChanged();
+  hierarchyChanged(object.transform_);
   object.transform_.detachFromParent();
   Scratch subtree(objectScratch_);
   collectSubtree(object, *subtree);
@@ -398,12 +398,19 @@ void World::clear() {
 }
 
 void World::addRoot(Transform& t, int index) {
-  hierarchyChanged();
+  hierarchyChanged(t);
   if (index < 0 || index >= static_cast<int>(roots_.size())) {
     roots_.push_back(&t);
   } else {
     roots_.insert(roots_.begin() + index, &t);
   }
+}
+
+void World::hierarchyChanged(const Transform& t) {
+  ++hierarchyVersion_;
+  const Transform* root = &t;
+  while (root->parent_) root = root->parent_;
+  const_cast<Transform*>(root)->subtreeStamp_ = hierarchyVersion_;
 }
 
 void World::removeRoot(Transform& t) {

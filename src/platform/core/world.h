@@ -55,6 +55,9 @@ class World {
   // or is asked to be destroyed, and whenever a component is added, enabled, disabled or asked to
   // be destroyed: a component lookup over the hierarchy holds for as long as this stays the same.
   uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+  // The hierarchy version when something under this root (itself included) last changed as above:
+  // a lookup under one root holds while this stays the same, whatever happens under the others.
+  uint64_t rootVersion(const Transform& root) const { return root.subtreeStamp_; }
   // Active components whose class overrides the frame tick, or the late tick: the only ones the
   // tick phases visit.
   size_t tickingComponentCount() const { return ticks_.size(); }
@@ -111,6 +114,8 @@ class World {
   void addRoot(Transform& t, int index = -1);
   void removeRoot(Transform& t);
   void hierarchyChanged() { ++hierarchyVersion_; }
+  // A change under the root of `t`.
+  void hierarchyChanged(const Transform& t);
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Transform*> roots_;

@@ -56,25 +56,31 @@ TEST(HierarchyVersion, EveryChangeToWhatALookupFindsChangesIt) {
   struct Case {
     const char* name;
     std::function<void(Fixture&)> change;
+    const char* rootsChanged;  // of "a" and "b", those whose subtree the change is in
   };
   const std::vector<Case> cases = {
-      {"object deactivated", [](Fixture& f) { f.a2.setActive(false); }},
-      {"object activated", [](Fixture& f) { f.b1.setActive(true); }},
-      {"component disabled", [](Fixture& f) { f.m1->setEnabled(false); }},
-      {"component added", [](Fixture& f) { f.a.addComponent<Marker>(); }},
-      {"object spawned", [](Fixture& f) { f.w.spawnObject("c", &f.a.transform()).addComponent<Marker>(); }},
-      {"component destroyed", [](Fixture& f) { f.w.destroy(*f.mb); }},
-      {"object destroyed", [](Fixture& f) { f.w.destroy(f.a1); }},
-      {"siblings reordered", [](Fixture& f) { f.a2.transform().setAsFirstSibling(); }},
-      {"roots reordered", [](Fixture& f) { f.b.transform().setAsFirstSibling(); }},
-      {"moved under another parent", [](Fixture& f) { f.a1.transform().setParent(&f.b.transform()); }},
-      {"made a root", [](Fixture& f) { f.a1.transform().setParent(nullptr); }},
+      {"object deactivated", [](Fixture& f) { f.a2.setActive(false); }, "a"},
+      {"object activated", [](Fixture& f) { f.b1.setActive(true); }, "b"},
+      {"component disabled", [](Fixture& f) { f.m1->setEnabled(false); }, "a"},
+      {"component added", [](Fixture& f) { f.a.addComponent<Marker>(); }, "a"},
+      {"object spawned", [](Fixture& f) { f.w.spawnObject("c", &f.a.transform()).addComponent<Marker>(); }, "a"},
+      {"component destroyed", [](Fixture& f) { f.w.destroy(*f.mb); }, "b"},
+      {"object destroyed", [](Fixture& f) { f.w.destroy(f.a1); }, "a"},
+      {"siblings reordered", [](Fixture& f) { f.a2.transform().setAsFirstSibling(); }, "a"},
+      {"roots reordered", [](Fixture& f) { f.b.transform().setAsFirstSibling(); }, "b"},
+      {"moved under another parent", [](Fixture& f) { f.a1.transform().setParent(&f.b.transform()); }, "ab"},
+      {"made a root", [](Fixture& f) { f.a1.transform().setParent(nullptr); }, "a"},
   };
   for (const Case& c : cases) {
     Fixture f;
     const uint64_t before = f.w.hierarchyVersion();
+    const uint64_t beforeA = f.w.rootVersion(f.a.transform()), beforeB = f.w.rootVersion(f.b.transform());
     const std::vector<const Component*> found = f.lookup();
     c.change(f);
+    // A lookup kept under one root is trusted while that root's version holds.
+    const std::string changed = c.rootsChanged;
+    EXPECT_EQ(f.w.rootVersion(f.a.transform()) != beforeA, changed.find('a') != std::string::npos) << c.name << ", root a";
+    EXPECT_EQ(f.w.rootVersion(f.b.transform()) != beforeB, changed.find('b') != std::string::npos) << c.name << ", root b";
     // A destroy is asked for now and done at the end of the frame: the version must move at once,
     // as the lookup skips what is about to go.
     EXPECT_NE(f.w.hierarchyVersion(), before) << c.name;

@@ -38,7 +38,8 @@ std::optional<PlanePoint> Autopilot::reactTo(PlanePoint chosen) {
 }
 
 PlanePoint Autopilot::choose(const Sight& sight) {
-  Plan plan;
+  Plan& plan = plan_;
+  plan.candidates.clear();
   plan.head = sight.plane(sight.head);
   plan.neckBase = sight.plane(sight.neckBase);
   const PlanePoint rest = plan.neckBase + Vector2(0.0f, kRestHeight);
@@ -51,6 +52,8 @@ PlanePoint Autopilot::choose(const Sight& sight) {
       plan.candidates.push_back({at, kMoveCost * glm::distance(at, plan.head) + kRestCost * glm::distance(at, rest)});
     }
   }
+  // A block is one line of places up from the same point across.
+  boundCandidates(plan, static_cast<size_t>(up + 1));
   for (const Rule& rule : autopilotRules()) rule.apply(sight, plan);
   const Candidate* best = &plan.candidates.front();
   for (const Candidate& c : plan.candidates) {
@@ -63,7 +66,8 @@ void Autopilot::beforeFrame(std::vector<InputEvent>& out) {
   const Engine& engine = *engine_;
   const float dt = engine.clock.deltaTime();
   clock_ += dt;
-  Sight sight = lookAround(engine, last_ ? &*last_ : nullptr, dt);
+  lookAround(engine, haveLast_ ? &last_ : nullptr, dt, seen_, now_);
+  const Sight& sight = now_;
   target_.reset();
   if (tapper_.update(engine, !finger_.down(), out)) {
     finger_.lift(out);
@@ -78,7 +82,8 @@ void Autopilot::beforeFrame(std::vector<InputEvent>& out) {
     finger_.lift(out);
     decisions_.clear();
   }
-  last_ = std::move(sight);
+  std::swap(last_, now_);
+  haveLast_ = true;
 }
 
 void Autopilot::beforeFrame(QueuedInput& input) {

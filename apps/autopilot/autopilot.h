@@ -63,7 +63,11 @@ class Autopilot {
   double clock_ = 0.0;
   std::deque<Decision> decisions_;
   Finger finger_;
-  std::optional<Sight> last_;
+  SightCache seen_;
+  // The last frame's sight, and this frame's (their lists kept for the next frames).
+  bool haveLast_ = false;
+  Sight last_, now_;
+  Plan plan_;  // this frame's, its lists kept
   std::optional<PlanePoint> target_;
   std::vector<InputEvent> scratch_;
 };

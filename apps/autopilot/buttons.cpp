@@ -36,13 +36,17 @@ bool ButtonTapper::update(const Engine& engine, bool fingerFree, std::vector<Inp
   const Vector2 screen = engine.input.screenSize();
   SceneObject* wanted = nullptr;
   std::string caption;
-  for (Button* b : engine.world.findAllActive<Button>()) {
+  const auto see = [](Button& b, const SceneObject&) -> std::optional<Seen> {
+    return Seen{&b, b.object().getComponentInChildren<Text>(false), b.object().getComponent<RectTransform>()};
+  };
+  for (const Seen& seen : buttons_.get(engine.world, see)) {
+    Button* b = seen.button;
     if (!b->isActiveAndEnabled() || !b->interactable) continue;
-    const Text* label = b->object().getComponentInChildren<Text>(false);
+    const Text* label = seen.label;
     if (!label) continue;
     const bool match = std::any_of(captions_.begin(), captions_.end(),
                                    [&](const std::string& c) { return sameCaption(c, label->text()); });
-    const RectTransform* rect = b->object().getComponent<RectTransform>();
+    const RectTransform* rect = seen.rect;
     if (!match || !rect) continue;
     const Vector2 centre = rect->screenRect(screen, engine.input.safeInsets()).center();
     if (centre.x < 0.0f || centre.y < 0.0f || centre.x > screen.x || centre.y > screen.y) continue;

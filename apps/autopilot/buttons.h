@@ -3,8 +3,10 @@
 // screen for a moment, down on one frame and up on the next.
 #pragma once
 
+#include "kept_lookup.h"
 #include "platform/core/handle.h"
 #include "platform/core/scene_object.h"
+#include "platform/canvas/button.h"
 #include "platform/input/input.h"
 
 #include <string>
@@ -13,6 +15,9 @@
 namespace tall {
 
 class Engine;
+class RectTransform;
+class Text;
+class World;
 
 class ButtonTapper {
  public:
@@ -34,6 +39,14 @@ class ButtonTapper {
   Handle<SceneObject> lastTapped_;
   float sinceTap_ = 0.0f;
   std::vector<std::string> tapped_;
+
+  // Every button in the world in hierarchy order, with its label and rectangle.
+  struct Seen {
+    Button* button = nullptr;
+    const Text* label = nullptr;
+    const RectTransform* rect = nullptr;
+  };
+  KeptLookup<Button, Seen> buttons_;
 };
 
 }  // namespace tall

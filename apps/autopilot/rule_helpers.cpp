@@ -34,6 +34,11 @@ float distanceTo(const PlaneRect& rect, PlanePoint p) {
   return glm::length(d);
 }
 
+float distanceBetween(const PlaneRect& a, const PlaneRect& b) {
+  const Vector2 d = glm::max(glm::max(a.min - b.max, Vector2(0.0f)), b.min - a.max);
+  return glm::length(d);
+}
+
 float segmentDistanceTo(const PlaneRect& rect, PlanePoint a, PlanePoint b) {
   float best = 1e30f;
   for (int i = 0; i <= kSegmentSamples; ++i) {
@@ -43,15 +48,59 @@ float segmentDistanceTo(const PlaneRect& rect, PlanePoint a, PlanePoint b) {
   return best;
 }
 
+namespace {
+
+// The rectangle grown by more than the rounding of a point sampled between two of its points.
+PlaneRect withSlack(const PlaneRect& r) {
+  const Vector2 slack = 1e-5f * (Vector2(1.0f) + glm::max(glm::abs(r.min), glm::abs(r.max)));
+  return {r.min - slack, r.max + slack};
+}
+
+PlaneRect joined(const PlaneRect& r, PlanePoint p) { return {glm::min(r.min, p), glm::max(r.max, p)}; }
+
+// Whether the sampled segment from a to b comes nearer the rectangle than `clear`; the bounds of
+// its samples rule most segments out before any sample is taken.
+bool segmentTouches(const PlaneRect& rect, PlanePoint a, PlanePoint b, float clear) {
+  if (distanceBetween(rect, withSlack({glm::min(a, b), glm::max(a, b)})) >= clear) return false;
+  return segmentDistanceTo(rect, a, b) < clear;
+}
+
+}  // namespace
+
+void boundCandidates(Plan& plan, size_t blockSize) {
+  plan.blockSize = std::max<size_t>(blockSize, 1);
+  plan.blocks.clear();
+  if (plan.candidates.empty()) return;
+  plan.reach = {plan.candidates.front().at, plan.candidates.front().at};
+  for (size_t i = 0; i < plan.candidates.size(); ++i) {
+    const PlanePoint at = plan.candidates[i].at;
+    if (i % plan.blockSize == 0) plan.blocks.push_back({at, at});
+    plan.blocks.back() = joined(plan.blocks.back(), at);
+    plan.reach = joined(plan.reach, at);
+  }
+}
+
 void avoidBox(const Sight& sight, Plan& plan, const SeenBox& box, float cost, float margin, bool checkPath) {
   const PlaneRect rect = crossSection(sight, box);
   const float headClear = sight.headRadius + margin;
   const float neckClear = sight.neckRadius + margin * 0.5f;
-  for (Candidate& c : plan.candidates) {
-    bool touches = distanceTo(rect, c.at) < headClear;
-    if (!touches && box.neckCanTouch && sight.neckRadius > 0.0f) touches = segmentDistanceTo(rect, plan.neckBase, c.at) < neckClear;
-    if (!touches && checkPath) touches = segmentDistanceTo(rect, plan.head, c.at) < sight.headRadius;
-    if (touches) c.cost += cost;
+  const bool neck = box.neckCanTouch && sight.neckRadius > 0.0f;
+  // The candidates go by blocks: a block that no candidate of it, no neck to one and no way to
+  // one can bring near the box is passed over whole.
+  for (size_t b = 0; b < plan.blocks.size(); ++b) {
+    const PlaneRect& block = plan.blocks[b];
+    const bool headNear = distanceBetween(rect, block) < headClear;
+    const bool neckNear = neck && distanceBetween(rect, withSlack(joined(block, plan.neckBase))) < neckClear;
+    const bool pathNear = checkPath && distanceBetween(rect, withSlack(joined(block, plan.head))) < sight.headRadius;
+    if (!headNear && !neckNear && !pathNear) continue;
+    const size_t end = std::min(plan.candidates.size(), (b + 1) * plan.blockSize);
+    for (size_t i = b * plan.blockSize; i < end; ++i) {
+      Candidate& c = plan.candidates[i];
+      bool touches = headNear && distanceTo(rect, c.at) < headClear;
+      if (!touches && neckNear) touches = segmentTouches(rect, plan.neckBase, c.at, neckClear);
+      if (!touches && pathNear) touches = segmentTouches(rect, plan.head, c.at, sight.headRadius);
+      if (touches) c.cost += cost;
+    }
   }
 }
 

@@ -6,7 +6,6 @@
 #include "platform/core/scene_object.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tall {
 
@@ -19,14 +18,6 @@ constexpr float kPathCheckDistance = 2.0f;
 constexpr float kFruitPull = 300.0f;  // per world unit of distance from the next fruit
 // A fruit further than this outside the head's reach is left for a player with a longer neck.
 constexpr float kReachSlack = 0.25f;
-
-bool carries(const SceneObject* o, const char* typeName) {
-  if (!o) return false;
-  for (const auto& c : o->components()) {
-    if (std::strcmp(c->typeName(), typeName) == 0) return true;
-  }
-  return false;
-}
 
 float etaOf(const Sight& sight, float ahead) { return std::max(ahead, 0.0f) / std::max(sight.speed, 1.0f); }
 
@@ -44,7 +35,7 @@ void avoidHives(const Sight& sight, Plan& plan) {
   const int layer = sight.layer("Interactible");
   if (layer < 0) return;
   for (const SeenBox* box : sight.onLayer(layer)) {
-    if (!carries(box->object, "BeeHive") || !stillAhead(sight, *box)) continue;
+    if (!box->carries(kSeenBeeHive) || !stillAhead(sight, *box)) continue;
     const float ahead = distanceAhead(sight, *box);
     if (ahead > kLookahead) continue;
     const float eta = etaOf(sight, ahead);
@@ -55,17 +46,13 @@ void avoidHives(const Sight& sight, Plan& plan) {
 void seekFruit(const Sight& sight, Plan& plan) {
   const int layer = sight.layer("Interactible");
   if (layer < 0 || plan.candidates.empty()) return;
-  PlaneRect reach{plan.candidates.front().at, plan.candidates.front().at};
-  for (const Candidate& c : plan.candidates) {
-    reach.min = glm::min(reach.min, c.at);
-    reach.max = glm::max(reach.max, c.at);
-  }
+  const PlaneRect& reach = plan.reach;
   const SeenBox* next = nullptr;
   float nextAhead = 0.0f;
   PlanePoint target{0.0f};
   for (const SeenBox* box : sight.onLayer(layer)) {
     // A fruit that is no trigger any more has been dropped: it counts for nothing.
-    if (!box->trigger || !carries(box->object, "Fruit")) continue;
+    if (!box->trigger || !box->carries(kSeenFruit)) continue;
     const float ahead = distanceAhead(sight, *box);
     if (ahead < -0.3f || ahead > kLookahead) continue;
     const SeenBox then = movedOn(*box, etaOf(sight, ahead));

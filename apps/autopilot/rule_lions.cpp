@@ -8,7 +8,6 @@
 #include "platform/core/transform.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tall {
 
@@ -20,14 +19,6 @@ constexpr float kKnockPull = 500.0f;   // per world unit of distance from the bi
 constexpr float kLoadCost = 900.0f;    // of touching the load itself (eaten or stung, it drops nothing)
 constexpr float kLoadMargin = 0.1f;
 constexpr float kReachSlack = 0.2f;    // a bird further than this outside the head's reach is let go
-
-bool carries(const SceneObject* o, const char* typeName) {
-  if (!o) return false;
-  for (const auto& c : o->components()) {
-    if (std::strcmp(c->typeName(), typeName) == 0) return true;
-  }
-  return false;
-}
 
 const SceneObject& topmost(const SceneObject& o) {
   const Transform* t = &o.transform();
@@ -52,26 +43,22 @@ void knockLoadsOntoLions(const Sight& sight, Plan& plan) {
   // The lions, each where it will be some seconds on: riders go with the giraffe, runners run.
   std::vector<const SeenBox*> runners;
   for (const SeenBox* b : sight.onLayer(enemy)) {
-    if (carries(b->object, "EnemyController")) runners.push_back(b);
+    if (b->carries(kSeenEnemyController)) runners.push_back(b);
   }
   std::vector<const SeenBox*> riders;
   for (const SeenBox& b : sight.riders) {
-    if (carries(b.object, "EnemyController")) riders.push_back(&b);
+    if (b.carries(kSeenEnemyController)) riders.push_back(&b);
   }
   if (runners.empty() && riders.empty()) return;
 
-  PlaneRect reach{plan.candidates.front().at, plan.candidates.front().at};
-  for (const Candidate& c : plan.candidates) {
-    reach.min = glm::min(reach.min, c.at);
-    reach.max = glm::max(reach.max, c.at);
-  }
-  const std::vector<const SeenBox*> loose = sight.onLayer(interactible);
+  const PlaneRect& reach = plan.reach;
+  const Sight::LayerView loose = sight.onLayer(interactible);
   // The nearest bird ahead within reach whose load would come down among lions.
   const SeenBox* target = nullptr;
   SeenBox targetLoad;
   float targetAhead = 0.0f, targetEta = 0.0f;
   for (const SeenBox* bird : loose) {
-    if (!bird->trigger || !carries(bird->object, "BirdCollision")) continue;
+    if (!bird->trigger || !bird->carries(kSeenBirdCollision)) continue;
     const float ahead = distanceAhead(sight, *bird);
     if (ahead < -0.3f || ahead > kLookahead || (target && ahead >= targetAhead)) continue;
     const float eta = std::max(ahead, 0.0f) / std::max(sight.speed, 1.0f);
@@ -80,7 +67,7 @@ void knockLoadsOntoLions(const Sight& sight, Plan& plan) {
     const SeenBox* load = nullptr;
     for (const SeenBox* b : loose) {
       if (b != bird && b->object && &topmost(*b->object) == &flock &&
-          (carries(b->object, "Fruit") || carries(b->object, "BeeHive"))) {
+          b->carries(kSeenFruit | kSeenBeeHive)) {
         load = b;
       }
     }

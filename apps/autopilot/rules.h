@@ -25,7 +25,14 @@ struct Plan {
   PlanePoint head{0.0f};      // where the head is now
   PlanePoint neckBase{0.0f};  // where the neck leaves the body
   std::vector<Candidate> candidates;
+  // The bounds of the candidates' places, of all of them and of each run of `blockSize` in turn.
+  PlaneRect reach;
+  size_t blockSize = 1;
+  std::vector<PlaneRect> blocks;
 };
+
+// Fills in the plan's bounds from its candidates.
+void boundCandidates(Plan& plan, size_t blockSize);
 
 struct Rule {
   const char* name;  // what it is for, in a few words (for traces and failures)
@@ -44,6 +51,9 @@ bool stillAhead(const Sight& sight, const SeenBox& box);
 PlaneRect crossSection(const Sight& sight, const SeenBox& box);
 // Distance from a point to a rectangle (0 inside).
 float distanceTo(const PlaneRect& rect, PlanePoint p);
+// Distance between two rectangles (0 where they overlap): never more than distanceTo(a, p) for a
+// point p in b, as computed.
+float distanceBetween(const PlaneRect& a, const PlaneRect& b);
 // Nearest distance from the segment a-b to the rectangle.
 float segmentDistanceTo(const PlaneRect& rect, PlanePoint a, PlanePoint b);
 

@@ -27,6 +27,7 @@ void Transform::markWorldDirty() {
   // A dirty transform's descendants are dirty too, so the walk can stop at the first dirty one.
   if (worldDirty_) return;
   worldDirty_ = true;
+  ++poseVersion_;
   for (Transform* c : children_) c->markWorldDirty();
 }
 
@@ -111,6 +112,7 @@ Transform& Transform::root() {
 
 void Transform::detachFromParent() {
   if (parent_) {
+    object_->world().hierarchyChanged(*this);
     auto& siblings = parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     parent_ = nullptr;
@@ -139,6 +141,7 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
   if (newParent) {
     parent_ = newParent;
     newParent->children_.push_back(this);
+    object_->world().hierarchyChanged(*this);
   } else {
     object_->world().addRoot(*this);
   }
@@ -178,7 +181,7 @@ void Transform::setSiblingIndex(int index) {
   std::vector<Transform*>& list = parent_ ? parent_->children_ : object_->world().roots_;
   auto it = std::find(list.begin(), list.end(), this);
   if (it == list.end()) return;
-  object_->world().hierarchyChanged();
+  object_->world().hierarchyChanged(*this);
   list.erase(it);
   index = std::clamp(index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + index, this);

@@ -4,6 +4,7 @@
 
 #include "platform/core/math.h"
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,9 @@ class Transform {
   void setPositionAndRotation(Vector3 p, Quaternion q);
 
   const Matrix4& localToWorldMatrix() const;
+  // Changes whenever the world pose may have changed since it was last read: something kept from
+  // the world pose (a box in the world, say) holds while this stays the same.
+  uint32_t poseVersion() const { return poseVersion_; }
   Matrix4 worldToLocalMatrix() const;
 
   // The object's axes in the world.
@@ -95,6 +99,9 @@ class Transform {
   Vector3 localScale_{1.0f};
 
   mutable bool worldDirty_ = true;
+  uint32_t poseVersion_ = 0;
+  // On a root: the world's hierarchy version when its subtree last changed.
+  uint64_t subtreeStamp_ = 0;
   mutable Matrix4 worldMatrix_{1.0f};
   mutable Quaternion worldRotation_ = identityRotation();
 };

@@ -64,6 +64,7 @@ SceneObject& World::createObject(std::string name, Transform* parent) {
   } else {
     roots_.push_back(&ref.transform_);
   }
+  hierarchyChanged(ref.transform_);
   return ref;
 }
 
@@ -76,6 +77,7 @@ SceneObject& World::spawnObject(std::string name, Transform* parent) {
 void World::bringToLife(SceneObject& root) { bringToLife(std::vector<SceneObject*>{&root}); }
 
 void World::bringToLife(const std::vector<SceneObject*>& roots) {
+  for (SceneObject* root : roots) hierarchyChanged(root->transform_);
   Scratch woken(objectScratch_);
   for (SceneObject* root : roots) {
     Scratch subtree(objectScratch_);
@@ -111,6 +113,7 @@ void World::activateSubtree(SceneObject& root) {
 }
 
 void World::collectWaking(SceneObject& root, std::vector<SceneObject*>& woken) {
+  hierarchyChanged(root.transform_);
   // Depth first: an inactive object keeps its whole subtree inactive.
   Scratch stack(objectScratch_);
   stack->push_back(&root);
@@ -152,6 +155,7 @@ void World::createAndEnable(const std::vector<SceneObject*>& objects) {
 }
 
 void World::deactivateSubtree(SceneObject& root) {
+  hierarchyChanged(root.transform_);
   Scratch subtree(objectScratch_);
   collectSubtree(root, *subtree);
   Scratch leaving(objectScratch_);
@@ -173,7 +177,7 @@ void World::enableComponent(Component& c) {
   if (c.pendingDestroy_ || c.object_->pendingDestroy_) return;
   c.registered_ = true;
   ++activeCount_;
-  hierarchyChanged();
+  hierarchyChanged(c.object_->transform_);
   if (c.tickHooks_ & kFrameTick) ticks_.add(c, c.tickIndex_);
   if (c.tickHooks_ & kLateTick) lateTicks_.add(c, c.lateTickIndex_);
   if (!c.started_ && !c.startQueued_) {
@@ -188,7 +192,7 @@ void World::enableComponent(Component& c) {
 void World::disableComponent(Component& c) {
   c.registered_ = false;
   --activeCount_;
-  hierarchyChanged();
+  hierarchyChanged(c.object_->transform_);
   ticks_.remove(c.tickIndex_);
   lateTicks_.remove(c.lateTickIndex_);
   c.onDisable();
@@ -196,6 +200,7 @@ void World::disableComponent(Component& c) {
 }
 
 void World::onComponentAdded(Component& c) {
+  hierarchyChanged(c.object_->transform_);
   SceneObject& o = *c.object_;
   hierarchyChanged();
   if (!o.alive_ || !o.activeInHierarchy_) return;
@@ -217,7 +222,7 @@ void World::onComponentEnabledChanged(Component& c) {
 
 void World::destroy(SceneObject& object) {
   if (object.pendingDestroy_) return;
-  hierarchyChanged();  // lookups leave out what is being destroyed
+  hierarchyChanged(object.transform_);
   Scratch subtree(objectScratch_);
   collectSubtree(object, *subtree);
   for (SceneObject* o : *subtree) {
@@ -229,7 +234,7 @@ void World::destroy(SceneObject& object) {
 
 void World::destroy(Component& component) {
   if (component.pendingDestroy_) return;
-  hierarchyChanged();
+  hierarchyChanged(component.object_->transform_);
   component.pendingDestroy_ = true;
   componentDestroyQueue_.emplace_back(&component);
 }
@@ -310,6 +315,7 @@ void World::flushDestroyed() {
 }
 
 void World::destroyComponentNow(Component& c) {
+  hierarchyChanged(c.object_->transform_);
   SceneObject& o = *c.object_;
   hierarchyChanged();
   if (c.registered_) disableComponent(c);
@@ -341,7 +347,7 @@ void World::destroyNow(SceneObject& object) {
 }
 
 void World::freeObjectTree(SceneObject& object) {
-  hierarchyChanged();
+  hierarchyChanged(object.transform_);
   object.transform_.detachFromParent();
   Scratch subtree(objectScratch_);
   collectSubtree(object, *subtree);
@@ -372,6 +378,7 @@ void World::freeObjectTree(SceneObject& object) {
 }
 
 void World::clear() {
+  hierarchyChanged();
   // Everything leaves the frame first (hub handlers unsubscribe), then everything is destroyed.
   std::vector<Handle<SceneObject>> rootHandles(roots_.size());
   for (size_t i = 0; i < roots_.size(); ++i) rootHandles[i] = Handle<SceneObject>(&roots_[i]->object());
@@ -402,12 +409,19 @@ void World::clear() {
 }
 
 void World::addRoot(Transform& t, int index) {
-  hierarchyChanged();
+  hierarchyChanged(t);
   if (index < 0 || index >= static_cast<int>(roots_.size())) {
     roots_.push_back(&t);
   } else {
     roots_.insert(roots_.begin() + index, &t);
   }
+}
+
+void World::hierarchyChanged(const Transform& t) {
+  hierarchyChanged();
+  const Transform* root = &t;
+  while (root->parent_) root = root->parent_;
+  const_cast<Transform*>(root)->subtreeStamp_ = hierarchyRevision_;
 }
 
 void World::removeRoot(Transform& t) {

@@ -51,6 +51,9 @@ class World {
   // Counts components coming to life (their created hook) and becoming active for the first time
   // (their first frame queued) since the world began: content instantiated or first woken.
   uint64_t componentsWoken() const { return wokenCount_; }
+  // The hierarchy revision (below) when something under this root (itself included) last changed as above:
+  // a lookup under one root holds while this stays the same, whatever happens under the others.
+  uint64_t rootVersion(const Transform& root) const { return root.subtreeStamp_; }
   // Active components whose class overrides the frame tick, or the late tick: the only ones the
   // tick phases visit.
   size_t tickingComponentCount() const { return ticks_.size(); }
@@ -113,6 +116,8 @@ class World {
   };
   void addRoot(Transform& t, int index = -1);
   void removeRoot(Transform& t);
+  // A change under the root of `t`: a new revision, stamped on that root.
+  void hierarchyChanged(const Transform& t);
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Transform*> roots_;

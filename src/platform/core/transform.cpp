@@ -136,8 +136,7 @@ void Transform::setParent(Transform* newParent, bool keepWorldPose) {
   Quaternion worldRot = rotation();
   Vector3 worldScale = lossyScale();
 
-  object_->world().hierarchyChanged();
-  detachFromParent();
+  detachFromParent();  // moves the hierarchy revision, from a parent or from the roots
   if (newParent) {
     parent_ = newParent;
     newParent->children_.push_back(this);

@@ -202,7 +202,6 @@ void World::disableComponent(Component& c) {
 void World::onComponentAdded(Component& c) {
   hierarchyChanged(c.object_->transform_);
   SceneObject& o = *c.object_;
-  hierarchyChanged();
   if (!o.alive_ || !o.activeInHierarchy_) return;
   c.created_ = true;
   ++wokenCount_;
@@ -317,7 +316,6 @@ void World::flushDestroyed() {
 void World::destroyComponentNow(Component& c) {
   hierarchyChanged(c.object_->transform_);
   SceneObject& o = *c.object_;
-  hierarchyChanged();
   if (c.registered_) disableComponent(c);
   if (c.created_) c.onDestroy();
   if (c.startQueued_) std::replace(pendingFirstFrame_.begin(), pendingFirstFrame_.end(), &c, static_cast<Component*>(nullptr));

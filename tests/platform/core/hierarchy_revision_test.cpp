@@ -52,7 +52,7 @@ struct Fixture {
   }
 };
 
-TEST(HierarchyVersion, EveryChangeToWhatALookupFindsChangesIt) {
+TEST(HierarchyRevision, EveryChangeToWhatALookupFindsChangesIt) {
   struct Case {
     const char* name;
     std::function<void(Fixture&)> change;
@@ -95,7 +95,7 @@ TEST(HierarchyVersion, EveryChangeToWhatALookupFindsChangesIt) {
   }
 }
 
-TEST(HierarchyVersion, FramesThatOnlyMoveAndTickLeaveItAlone) {
+TEST(HierarchyRevision, FramesThatOnlyMoveAndTickLeaveItAlone) {
   Fixture f;
   const uint64_t before = f.w.hierarchyRevision();
   for (int i = 0; i < 5; ++i) f.frame();
